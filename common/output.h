@@ -1,0 +1,34 @@
+// The log file and console output of both programs.
+//
+// Each message goes as one time-stamped line to a log file that only grows, through WriteLog (the
+// application log) or WriteDebugLog (the debug log, maintenance tool only); PrintMessage puts a
+// message on standard output. Process-wide settings decide what is written; none of these functions
+// reports a failure to its caller or stops the program.
+#ifndef COMMON_OUTPUT_H
+#define COMMON_OUTPUT_H
+
+struct OutputSettings {
+    char logPath[256];      // the log file; formed anew on every WriteLog when logPathFromWindir
+    int applicationLogging; // WriteLog writes while > 0
+    int debugLogging;       // WriteLog and WriteDebugLog write while > 0
+    int console;            // PrintMessage prints while > 0
+    int logPathFromWindir;  // the installer's log lives in the Windows directory
+    const char* programName;  // named in the open-failure message
+    const char* logFileName;  // named in the open-failure message
+};
+
+extern OutputSettings g_outputSettings;
+
+// The settings each program starts with.
+void UseInstallerOutputSettings();    // tarsenel: always logs, to %windir%\tarsenel_4.22.00pf2.log
+void UseMaintenanceOutputSettings();  // velbrin: console on, logs off, no path
+
+// Sets the maintenance tool's log file path. A path of more than 255 characters cannot be held: the
+// path is then left empty, so every later line ends in the open-failure message box.
+void SetLogPath(const char* path);
+
+void WriteLog(const char* message);
+void WriteDebugLog(const char* message);
+void PrintMessage(const char* message);
+
+#endif

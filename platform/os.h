@@ -1,0 +1,182 @@
+// The seam between the programs and the operating system.
+//
+// Every operating-system call the two programs make is declared here, shaped like the Win32 call it
+// stands for: the same arguments in the same order, the same results and the same error codes. The
+// Windows build implements it in platform/win32/ by forwarding each call to Win32; the native test
+// build implements it with an in-memory model of a Windows machine (tests/fake/).
+//
+// This header includes no Windows header. It declares its own handle types and the few constants
+// the programs use, with the values Windows gives them.
+#ifndef PLATFORM_OS_H
+#define PLATFORM_OS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+typedef uint32_t OsDword;
+
+// ---- Error codes (winerror.h) ----
+enum {
+    OS_ERROR_SUCCESS = 0,
+    OS_ERROR_FILE_NOT_FOUND = 2,
+    OS_ERROR_PATH_NOT_FOUND = 3,
+    OS_ERROR_ACCESS_DENIED = 5,
+    OS_ERROR_INVALID_HANDLE = 6,
+    OS_ERROR_NOT_ENOUGH_MEMORY = 8,
+    OS_ERROR_INVALID_PARAMETER = 87,
+    OS_ERROR_MORE_DATA = 234,
+    OS_ERROR_NO_MORE_ITEMS = 259,
+    OS_ERROR_SERVICE_REQUEST_TIMEOUT = 1053,
+    OS_ERROR_INVALID_SERVICE_CONTROL = 1052,
+    OS_ERROR_SERVICE_DOES_NOT_EXIST = 1060,
+    OS_ERROR_SERVICE_CANNOT_ACCEPT_CTRL = 1061,
+    OS_ERROR_SERVICE_ALREADY_RUNNING = 1056
+};
+
+// ---- Local time (GetLocalTime) ----
+struct OsSystemTime {
+    uint16_t wYear;
+    uint16_t wMonth;
+    uint16_t wDayOfWeek;
+    uint16_t wDay;
+    uint16_t wHour;
+    uint16_t wMinute;
+    uint16_t wSecond;
+    uint16_t wMilliseconds;
+};
+void OsGetLocalTime(OsSystemTime* time);
+
+// ---- Environment and directories ----
+// ExpandEnvironmentStringsA: returns the size the expansion needs, terminating NUL included; when
+// that is larger than size the buffer does not hold the whole expansion. 0 on failure.
+OsDword OsExpandEnvironmentStrings(const char* source, char* destination, OsDword size);
+// GetCurrentDirectoryA: the length written (no NUL), or the size needed when the buffer is too
+// small, or 0 on failure.
+OsDword OsGetCurrentDirectory(OsDword size, char* buffer);
+// GetWindowsDirectoryA: as GetCurrentDirectoryA, but with the buffer first.
+OsDword OsGetWindowsDirectory(char* buffer, OsDword size);
+// GetShortPathNameA: the length written (no NUL), or the size needed when the buffer is too small,
+// or 0 on failure.
+OsDword OsGetShortPathName(const char* longPath, char* shortPath, OsDword size);
+// GetLastError of the calling thread.
+OsDword OsGetLastError(void);
+
+// ---- Files (MoveFileExA, CopyFileA) ----
+enum { OS_MOVEFILE_DELAY_UNTIL_REBOOT = 0x4 };
+int OsMoveFileEx(const char* existingFile, const char* newFile, OsDword flags);  // nonzero: success
+int OsCopyFile(const char* existingFile, const char* newFile, int failIfExists);  // nonzero: success
+
+// ---- Log files (the C runtime's fopen, fwrite, fclose) ----
+typedef struct OsFileTag* OsFile;
+OsFile OsFileOpen(const char* path, const char* mode);  // NULL when it cannot be opened
+void OsFileWrite(OsFile file, const char* data, size_t length);
+void OsFileClose(OsFile file);
+
+// ---- Standard output (the C runtime's stdout) ----
+void OsWriteStdout(const char* data, size_t length);
+
+// ---- Message boxes (MessageBoxA) ----
+enum {
+    OS_MB_OK = 0x0,
+    OS_MB_ICONERROR = 0x10,
+    OS_MB_ICONINFORMATION = 0x40,
+    OS_IDOK = 1
+};
+int OsMessageBox(void* owner, const char* text, const char* caption, unsigned type);
+
+// ---- Registry (RegOpenKeyExA, RegQueryValueExA, RegEnumKeyExA, RegEnumValueA, RegCloseKey) ----
+typedef struct OsKeyTag* OsKey;
+#define OS_HKEY_LOCAL_MACHINE ((OsKey)(uintptr_t)0x80000002u)
+enum {
+    OS_KEY_READ = 0x20019,
+    OS_KEY_ALL_ACCESS = 0xF003F,
+    OS_KEY_WOW64_64KEY = 0x0100,
+    OS_KEY_WOW64_32KEY = 0x0200
+};
+enum {
+    OS_REG_NONE = 0,
+    OS_REG_SZ = 1,
+    OS_REG_EXPAND_SZ = 2,
+    OS_REG_BINARY = 3,
+    OS_REG_DWORD = 4,
+    OS_REG_MULTI_SZ = 7
+};
+long OsRegOpenKeyEx(OsKey root, const char* subKey, OsDword options, OsDword access, OsKey* result);
+// type and data may be NULL; size is in and out, as RegQueryValueExA has it.
+long OsRegQueryValueEx(OsKey key, const char* valueName, OsDword* type, uint8_t* data, OsDword* size);
+// RegEnumKeyExA and RegEnumValueA with no class, type, data or time requested. nameSize is in
+// characters, the NUL included on the way in and excluded on the way out.
+long OsRegEnumKeyEx(OsKey key, OsDword index, char* name, OsDword* nameSize);
+long OsRegEnumValue(OsKey key, OsDword index, char* name, OsDword* nameSize);
+long OsRegCloseKey(OsKey key);
+
+// ---- Processes (CreateProcessA, WaitForSingleObject, GetExitCodeProcess, CloseHandle) ----
+typedef struct OsHandleTag* OsHandle;
+struct OsProcessInformation {
+    OsHandle hProcess;
+    OsHandle hThread;
+    OsDword dwProcessId;
+    OsDword dwThreadId;
+};
+enum {
+    OS_CREATE_NO_WINDOW = 0x08000000,
+    OS_INFINITE = 0xFFFFFFFFu,
+    OS_WAIT_OBJECT_0 = 0,
+    OS_WAIT_FAILED = 0xFFFFFFFFu
+};
+// CreateProcessA with no application name, no security attributes, handles not inherited, the
+// parent's environment and a STARTUPINFOA that is zero but for its size. The command line may be
+// modified in place, as CreateProcessA allows. Nonzero: success.
+int OsCreateProcess(char* commandLine, OsDword creationFlags, const char* currentDirectory,
+                    OsProcessInformation* processInformation);
+OsDword OsWaitForSingleObject(OsHandle handle, OsDword milliseconds);
+int OsGetExitCodeProcess(OsHandle process, OsDword* exitCode);  // nonzero: success
+int OsCloseHandle(OsHandle handle);                             // nonzero: success
+
+// ---- Service Control Manager ----
+typedef struct OsScHandleTag* OsScHandle;
+struct OsServiceStatus {
+    OsDword dwServiceType;
+    OsDword dwCurrentState;
+    OsDword dwControlsAccepted;
+    OsDword dwWin32ExitCode;
+    OsDword dwServiceSpecificExitCode;
+    OsDword dwCheckPoint;
+    OsDword dwWaitHint;
+};
+enum {
+    OS_SC_MANAGER_ALL_ACCESS = 0xF003F,
+    OS_SERVICE_ALL_ACCESS = 0xF01FF,
+    OS_SERVICE_CONTROL_STOP = 0x1,
+    OS_SERVICE_STOPPED = 1,
+    OS_SERVICE_START_PENDING = 2,
+    OS_SERVICE_STOP_PENDING = 3,
+    OS_SERVICE_RUNNING = 4
+};
+OsScHandle OsOpenSCManager(const char* machineName, const char* databaseName, OsDword access);
+OsScHandle OsOpenService(OsScHandle manager, const char* serviceName, OsDword access);
+int OsQueryServiceStatus(OsScHandle service, OsServiceStatus* status);  // nonzero: success
+int OsStartService(OsScHandle service, OsDword argumentCount, const char** arguments);
+int OsControlService(OsScHandle service, OsDword control, OsServiceStatus* status);
+int OsCloseServiceHandle(OsScHandle handle);
+
+// ---- Time (GetTickCount, Sleep) ----
+OsDword OsGetTickCount(void);
+void OsSleep(OsDword milliseconds);
+
+// ---- Raw SMBIOS tables ----
+// One raw table, read one byte at a time by index, as a SAFEARRAY of bytes is read with
+// SafeArrayGetUBound and SafeArrayGetElement. Both functions return 0 (S_OK) on success.
+struct OsByteSource {
+    long (*getUpperBound)(const void* context, long* upperBound);
+    long (*getElement)(const void* context, long index, uint8_t* value);
+    const void* context;
+};
+typedef void (*OsSmbiosTableVisitor)(const OsByteSource* table, void* visitorContext);
+// Enumerates the instances of MSSmBios_RawSMBiosTables in root\wmi and hands the "SMBiosData" array
+// of each, in enumeration order, to visit; an instance whose value cannot be read as an array of
+// bytes is skipped. Returns the HRESULT of the first failing step, or else the status of the last
+// IEnumWbemClassObject::Next (normally WBEM_S_FALSE, 1).
+long OsReadRawSmbiosTables(OsSmbiosTableVisitor visit, void* visitorContext);
+
+#endif

@@ -1,0 +1,196 @@
+// The installer's command line: its words, the Windows Installer log path, the help and the options.
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "common/output.h"
+#include "installer/command_line.h"
+#include "installer/help_text.h"
+#include "installer/tarsenel_main.h"
+#include "tests/unit/machine_test.h"
+
+namespace {
+
+const char kCaption[] = "QX Critical Fix (qxFix) Command Line Parameters";
+const char kInvalid[] = "Invalid command line parameters, the QX Critical Fix did not install.  Please try again.";
+const char kConflict[] =
+    "Invalid command line parameters - multiple reboot parameters specified, the QX Critical Fix did not "
+    "install.  Please try again.";
+
+class CommandLineTest : public MachineTest {
+protected:
+    int Run(std::vector<std::string> words, InstallOptions* options)
+    {
+        Arguments arguments("tarsenel.exe", std::move(words));
+        UseInstallerOutputSettings();
+        return RunCommandLinePhase(arguments.argc(), arguments.argv(), options);
+    }
+};
+
+TEST_F(CommandLineTest, WordsSettleTheOptionsTheWindowsInstallerTextAndTheLogLines)
+{
+    struct Case {
+        std::vector<std::string> words;
+        const char* msiArguments;
+        int silent, unattended, noReboot, stopServices;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {{}, "REBOOT=Force /L+ C:\\WINDOWS\\kvn4.22.00pf2.log ", 0, 0, 0, 1,
+         {"Reboot after install", "Debug logging enabled"}},
+        {{"silent", "debug"}, "/qn REBOOT=ReallySuppress /L*v+ C:\\WINDOWS\\kvn4.22.00pf2.log ", 1, 0, 1, 1,
+         {"Silent install", "No reboot after install", "Debug logging enabled"}},
+        {{"SILENT"}, "/qn REBOOT=ReallySuppress /L+ C:\\WINDOWS\\kvn4.22.00pf2.log ", 1, 0, 1, 1,
+         {"Silent install", "No reboot after install", "Debug logging enabled"}},
+        {{"unattended", "Silent"}, "/qn REBOOT=ReallySuppress /L+ C:\\WINDOWS\\kvn4.22.00pf2.log ", 1, 0, 1, 1,
+         {"Silent install", "No reboot after install", "Debug logging enabled"}},
+        {{"unattended"}, "/qb REBOOT=ReallySuppress /L+ C:\\WINDOWS\\kvn4.22.00pf2.log ", 0, 1, 1, 1,
+         {"Unattended install", "No reboot after install", "Debug logging enabled"}},
+        {{"unattended", "forcereboot"}, "/qb REBOOT=Force /L+ C:\\WINDOWS\\kvn4.22.00pf2.log ", 0, 1, 0, 1,
+         {"Unattended install", "Reboot after install", "Debug logging enabled"}},
+        {{"noreboot", "forcereboot"}, "REBOOT=Force /L+ C:\\WINDOWS\\kvn4.22.00pf2.log ", 0, 0, 0, 1,
+         {"Reboot after install", "Debug logging enabled"}},
+        {{"noreboot"}, "REBOOT=ReallySuppress /L+ C:\\WINDOWS\\kvn4.22.00pf2.log ", 0, 0, 1, 1,
+         {"No reboot after install", "Debug logging enabled"}},
+        {{"debug", "verbose"}, "REBOOT=Force /Lv+ C:\\WINDOWS\\kvn4.22.00pf2.log ", 0, 0, 0, 1,
+         {"Reboot after install", "Verbose logging enabled"}},
+        {{"donotstopservices", "silent"}, "/qn REBOOT=ReallySuppress /L+ C:\\WINDOWS\\kvn4.22.00pf2.log ", 1, 0, 1, 0,
+         {"Silent install", "No reboot after install", "Services will not be stopped during the install",
+          "Debug logging enabled"}},
+        {{"NoStopServices"}, "REBOOT=Force /L+ C:\\WINDOWS\\kvn4.22.00pf2.log ", 0, 0, 0, 0,
+         {"Reboot after install", "Services will not be stopped during the install", "Debug logging enabled"}},
+        {{"catalog=x"}, "REBOOT=Force /L+ C:\\WINDOWS\\x.log ", 0, 0, 0, 1,
+         {"Reboot after install", "Debug logging enabled"}},
+        {{"LOG=D:\\Logs\\Fix.LOG", "log=e:\\second.log"}, "REBOOT=Force /L+ d:\\logs\\fix.log ", 0, 0, 0, 1,
+         {"Reboot after install", "Debug logging enabled"}},
+    };
+    for (const Case& c : cases) {
+        fake::Reset();
+        InstallOptions options;
+        std::string label = "words:";
+        for (const std::string& w : c.words) label += " " + w;
+        ASSERT_EQ(Run(c.words, &options), 0) << label;
+        EXPECT_STREQ(options.msiArguments, c.msiArguments) << label;
+        EXPECT_EQ(options.silent, c.silent) << label;
+        EXPECT_EQ(options.unattended, c.unattended) << label;
+        EXPECT_EQ(options.noReboot, c.noReboot) << label;
+        EXPECT_EQ(options.stopServices, c.stopServices) << label;
+        EXPECT_EQ(LogMessages(kInstallerLog), c.log) << label;
+        EXPECT_TRUE(fake::Dialogs().empty()) << label;
+    }
+}
+
+TEST_F(CommandLineTest, RejectedCommandLinesShowTheirDialogAndLogNothing)
+{
+    const struct {
+        std::vector<std::string> words;
+        const char* text;
+    } cases[] = {
+        {{"silent=1"}, kInvalid},
+        {{"-s"}, kInvalid},
+        {{"-a", "silent"}, kInvalid},
+        {{"help", "bogus"}, kInvalid},
+        {{"silent", std::string("log=") + std::string(256, 'x')}, kInvalid},   // longer than 259
+        {{std::string("log=c:\\") + std::string(250, 'x')}, kInvalid},         // path longer than 255
+        {{"forcereboot", "noreboot"}, kConflict},
+        {{"FORCEREBOOT", "silent", "NoReboot"}, kConflict},
+    };
+    for (const auto& c : cases) {
+        fake::Reset();
+        InstallOptions options;
+        EXPECT_EQ(Run(c.words, &options), 1) << c.words[0];
+        ASSERT_EQ(fake::Dialogs().size(), 1u) << c.words[0];
+        EXPECT_EQ(fake::Dialogs()[0].text, c.text) << c.words[0];
+        EXPECT_EQ(fake::Dialogs()[0].caption, kCaption);
+        EXPECT_EQ(fake::Dialogs()[0].type, 0x10u);
+        EXPECT_FALSE(fake::FileExists(kInstallerLog)) << c.words[0];
+    }
+}
+
+TEST_F(CommandLineTest, MsiLogPathFollowsTheDriveDirectoryAndNameRules)
+{
+    const struct {
+        const char* value;
+        const char* path;
+    } cases[] = {
+        {"d:\\logs\\fix.log", "d:\\logs\\fix.log"},
+        {"d:\\logs\\fix", "d:\\logs\\fix.log"},
+        {"logs\\fix", "C:\\logs\\fix.log"},
+        {"\\logs\\fix.txt", "C:\\logs\\fix.txt"},
+        {"\\\\srv\\share\\fix", "\\\\srv\\share\\fix.log"},
+        {"a\\fix", "a\\fix.log"},
+        {"\\fix", "C:\\fix.log"},
+        {"fix", "C:\\WINDOWS\\fix.log"},
+        {"fix.txt", "C:\\WINDOWS\\fix.txt"},
+        {"", "C:\\WINDOWS\\kvn4.22.00pf2.log"},
+        {".txt", "C:\\WINDOWS\\kvn4.22.00pf2.log"},
+        {"c:\\x.logs\\fix", "c:\\x.logs\\fix"},
+    };
+    for (const auto& c : cases) {
+        char path[256] = "untouched";
+        ASSERT_EQ(BuildMsiLogPath(c.value, "C:\\WINDOWS", path, sizeof path), 0) << c.value;
+        EXPECT_STREQ(path, c.path) << c.value;
+    }
+    char small[8] = "keep";
+    EXPECT_EQ(BuildMsiLogPath("d:\\a\\long.log", "C:\\WINDOWS", small, sizeof small), -1);
+    EXPECT_STREQ(small, "keep");
+}
+
+TEST_F(CommandLineTest, HelpWordsShowTheHelpAndLogItsNarrowCopyOnly)
+{
+    for (const char* word : {"/?", "?", "-?", "-h", "/H", "-help", "/help", "HELP"}) {
+        fake::Reset();
+        InstallOptions options;
+        EXPECT_EQ(Run({"silent", word}, &options), 1) << word;
+        ASSERT_EQ(fake::Dialogs().size(), 1u) << word;
+        EXPECT_EQ(fake::Dialogs()[0].caption, kCaption);
+        EXPECT_EQ(fake::Dialogs()[0].type, 0x40u);
+        EXPECT_EQ(fake::Dialogs()[0].text.size(), 1195u);
+        std::string log = fake::FileContent(kInstallerLog);
+        EXPECT_EQ(log.size(), std::string("2006/1/29 18:42:5  - ").size() + 1030 + 1) << word;
+        EXPECT_EQ(log.find("Silent install"), std::string::npos) << word;
+    }
+}
+
+TEST_F(CommandLineTest, HelpTextsAreJoinedAndTheirMarksReplaced)
+{
+    char dialog[kHelpDialogLength + 1];
+    char log[kHelpLogLength + 1];
+    ASSERT_EQ(BuildHelpDialogText(dialog, sizeof dialog), 0);
+    ASSERT_EQ(BuildHelpLogText(log, sizeof log), 0);
+    EXPECT_EQ(strlen(dialog), 1195u);
+    EXPECT_EQ(strlen(log), 1030u);
+    for (const char* text : {static_cast<const char*>(dialog), static_cast<const char*>(log)}) {
+        EXPECT_EQ(strchr(text, '~'), nullptr);
+        EXPECT_EQ(strchr(text, '@'), nullptr);
+    }
+    EXPECT_EQ(std::string(dialog).substr(0, 83),
+              "The following are valid command line parameters:\n\nPackage For The Web parameters:\n-");
+    EXPECT_NE(std::string(dialog).find("\n\tkvn4.22.00pf2.exe -a debug log=msi.log\n\nNOTE:\t-a must precede all "
+                                       "qxFix arguments."),
+              std::string::npos);
+    EXPECT_NE(std::string(dialog).find("\nnostopservices     - Used to aviod services"), std::string::npos);
+    EXPECT_NE(std::string(log).find("\nlog=<filename>- Allows the user"), std::string::npos);
+    char tooSmall[1195];
+    EXPECT_EQ(BuildHelpDialogText(tooSmall, sizeof tooSmall), -1);
+}
+
+TEST_F(CommandLineTest, FindArgumentNeverLooksAtTheProgramName)
+{
+    Arguments arguments("silent", {"Debug", "debug"});
+    EXPECT_EQ(FindArgument(arguments.argv(), arguments.argc(), "silent"), 0);
+    EXPECT_EQ(FindArgument(arguments.argv(), arguments.argc(), "DEBUG"), 1);
+    EXPECT_EQ(FindArgument(arguments.argv(), 1, "debug"), 0);
+}
+
+TEST_F(CommandLineTest, MainEndsWithTheCommandLinePhaseExitCode)
+{
+    Arguments good("tarsenel.exe", {"silent"});
+    EXPECT_EQ(TarsenelMain(good.argc(), good.argv()), 0);
+    Arguments bad("tarsenel.exe", {"bogus"});
+    EXPECT_EQ(TarsenelMain(bad.argc(), bad.argv()), 1);
+    EXPECT_EQ(fake::Stdout(), "");
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+#include "tests/unit/machine_test.h"
+
+std::vector<std::string> FileLines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::string content = fake::FileContent(path);
+    size_t start = 0;
+    while (start < content.size()) {
+        size_t end = content.find('\n', start);
+        if (end == std::string::npos) end = content.size();
+        lines.push_back(content.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> LogMessages(const std::string& path)
+{
+    std::vector<std::string> messages;
+    for (const std::string& line : FileLines(path)) {
+        size_t dash = line.find(" - ");
+        messages.push_back(dash == std::string::npos ? "<no time stamp: " + line + ">" : line.substr(dash + 3));
+    }
+    return messages;
+}
+
+Arguments::Arguments(const char* program, std::vector<std::string> words) : words_(std::move(words))
+{
+    words_.insert(words_.begin(), program);
+    for (std::string& word : words_) pointers_.push_back(&word[0]);
+    pointers_.push_back(nullptr);
+}
