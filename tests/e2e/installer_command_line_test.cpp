@@ -1,0 +1,105 @@
+// tarsenel.exe under Wine: its command line, help, dialogs and log file, and what the file is.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include "tests/e2e/support/wine.h"
+
+namespace {
+
+const char kCaption[] = "QX Critical Fix (qxFix) Command Line Parameters";
+
+class InstallerCommandLine : public ::testing::Test {
+protected:
+    void SetUp() override { e2e::RemoveFile(Log()); }
+    static std::string Log() { return e2e::HostPath("C:\\windows\\tarsenel_4.22.00pf2.log"); }
+    static e2e::RunResult Run(const std::vector<std::string>& words)
+    {
+        return e2e::Run(e2e::DistProgram("tarsenel.exe"), words);
+    }
+};
+
+TEST_F(InstallerCommandLine, HelpShowsTheInformationDialogAndLogsTheHelpText)
+{
+    e2e::RunResult run = Run({"/?"});
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_EQ(run.dialogs.size(), 1u) << run.err;
+    EXPECT_EQ(run.dialogs[0].caption, kCaption);
+    EXPECT_EQ(run.dialogs[0].type, 0x40u);
+    // Wine's trace shows the first 300 or so characters of the text.
+    EXPECT_EQ(run.dialogs[0].text.substr(0, 141),
+              "The following are valid command line parameters:\n\nPackage For The Web parameters:\n-a  Required by "
+              "PFTW (Must appear before qxFix parameters)\n");
+    std::string log = e2e::ReadFile(Log());
+    EXPECT_NE(log.find(" - The following are valid command line parameters:\r\n\r\nPackage For The Web"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("NOTE:\t-a must precede all qxFix arguments.\r\n"), std::string::npos);
+    EXPECT_EQ(run.out, "");
+}
+
+TEST_F(InstallerCommandLine, RejectedWordsShowTheErrorDialogAndWriteNoLog)
+{
+    const struct {
+        std::vector<std::string> words;
+        const char* text;
+    } cases[] = {
+        {{"bogus"}, "Invalid command line parameters, the QX Critical Fix did not install.  Please try again."},
+        {{"forcereboot", "noreboot"},
+         "Invalid command line parameters - multiple reboot parameters specified, the QX Critical Fix did not "
+         "install.  Please try again."},
+    };
+    for (const auto& c : cases) {
+        e2e::RunResult run = Run(c.words);
+        EXPECT_EQ(run.exitCode, 1) << c.words[0];
+        ASSERT_EQ(run.dialogs.size(), 1u) << run.err;
+        EXPECT_EQ(run.dialogs[0].text, c.text);
+        EXPECT_EQ(run.dialogs[0].caption, kCaption);
+        EXPECT_EQ(run.dialogs[0].type, 0x10u);
+        EXPECT_FALSE(e2e::FileExists(Log()));
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST_F(InstallerCommandLine, OptionLinesGoToTheLogInTheWindowsDirectoryInTheLineFormat)
+{
+    e2e::RunResult run = Run({"silent", "debug", "log=x"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(run.dialogs.empty());
+    EXPECT_EQ(run.out, "");
+    std::vector<std::string> lines = e2e::Lines(Log());
+    ASSERT_EQ(lines.size(), 3u);
+    const char* messages[] = {"Silent install", "No reboot after install", "Debug logging enabled"};
+    for (size_t i = 0; i < lines.size(); ++i) {
+        // 2026/12/12 9:5:7  - Silent install: plain numbers, the second two characters wide.
+        EXPECT_TRUE(::testing::Matcher<std::string>(::testing::MatchesRegex(
+                        "[0-9]{4}/[0-9]{1,2}/[0-9]{1,2} [0-9]{1,2}:[0-9]{1,2}:([0-9] |[0-9]{2}) - .*"))
+                        .Matches(lines[i]))
+            << lines[i];
+        EXPECT_EQ(lines[i].substr(lines[i].find(" - ") + 3), messages[i]);
+    }
+}
+
+TEST_F(InstallerCommandLine, ProgramIsA32BitConsoleExecutableWithItsVersionAndOnlyWindowsImports)
+{
+    std::string description;
+    ASSERT_EQ(e2e::Wine("file " + e2e::DistProgram("tarsenel.exe"), &description), 0);
+    EXPECT_NE(description.find("PE32 executable (console) Intel 80386"), std::string::npos) << description;
+    std::string imports;
+    e2e::Wine("i686-w64-mingw32-objdump -p " + e2e::DistProgram("tarsenel.exe") + " | grep 'DLL Name'", &imports);
+    for (const char* dll : {"KERNEL32.dll", "USER32.dll", "ADVAPI32.dll", "msvcrt.dll", "ole32.dll",
+                            "OLEAUT32.dll"})
+        imports = imports.find(dll) == std::string::npos ? imports : imports.replace(imports.find(dll), strlen(dll), "");
+    EXPECT_EQ(imports.find(".dll"), std::string::npos) << "unexpected import: " << imports;
+    std::string resources = e2e::ReadFile(e2e::DistProgram("tarsenel.exe"));
+    auto wide = [](const std::string& text) {
+        std::string out;
+        for (char c : text) out += std::string(1, c) + '\0';
+        return out;
+    };
+    EXPECT_NE(resources.find(wide("Zentrik Korvane Patch Uninstall Utility")), std::string::npos);
+    EXPECT_NE(resources.find(wide("1.0.0.0")), std::string::npos);
+    EXPECT_NE(resources.find("requireAdministrator"), std::string::npos);
+}
+
+}  // namespace

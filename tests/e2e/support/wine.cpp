@@ -1,0 +1,217 @@
+#include "tests/e2e/support/wine.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace e2e {
+namespace {
+
+std::string g_prefix;
+
+std::string Quote(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+
+std::string WineEnvironment()
+{
+    return "WINEPREFIX=" + Quote(g_prefix) + " WINEDEBUG=-all DISPLAY= WINEDLLOVERRIDES='mscoree,mshtml=' ";
+}
+
+int Shell(const std::string& command)
+{
+    int status = system(command.c_str());
+    return ExitCode(status);
+}
+
+// Reads one C-escaped string of Wine's trace, starting after its opening quote.
+std::string Unescape(const std::string& line, size_t* position)
+{
+    std::string out;
+    size_t i = *position;
+    while (i < line.size() && line[i] != '"') {
+        if (line[i] == '\\' && i + 1 < line.size()) {
+            char c = line[++i];
+            if (c == 'n')
+                out += '\n';
+            else if (c == 't')
+                out += '\t';
+            else if (c == 'r')
+                out += '\r';
+            else if (c == 'x' && i + 2 < line.size()) {
+                out += static_cast<char>(std::stoi(line.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            } else
+                out += c;
+        } else {
+            out += line[i];
+        }
+        ++i;
+    }
+    *position = i + 1;
+    return out;
+}
+
+std::vector<Dialog> ParseDialogs(const std::string& trace)
+{
+    std::vector<Dialog> dialogs;
+    std::istringstream lines(trace);
+    std::string line;
+    const std::string call = "Call user32.MessageBoxA(";
+    while (std::getline(lines, line)) {
+        size_t at = line.find(call);
+        if (at == std::string::npos) continue;
+        Dialog dialog{"", "", 0};
+        size_t p = line.find('"', at);
+        if (p == std::string::npos) continue;
+        ++p;
+        dialog.text = Unescape(line, &p);
+        if (line.compare(p, 3, "...") == 0) p += 3;
+        size_t q = line.find('"', p);
+        if (q == std::string::npos) continue;
+        ++q;
+        dialog.caption = Unescape(line, &q);
+        size_t comma = line.find(',', q);
+        if (comma != std::string::npos) dialog.type = static_cast<unsigned>(std::stoul(line.substr(comma + 1, 8), nullptr, 16));
+        dialogs.push_back(dialog);
+    }
+    return dialogs;
+}
+
+class WinePrefix : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        g_prefix = std::string(BUILD_DIR) + "/wineprefix";
+        Shell("rm -rf " + Quote(g_prefix));
+        MakeDirectories(g_prefix);
+        ASSERT_EQ(Shell(WineEnvironment() + "timeout 300 wineboot -i >/dev/null 2>&1"), 0) << "wineboot failed";
+        Shell(WineEnvironment() + "wineserver -p");
+        ImportRegistry("[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\n\"ShowCrashDialog\"=dword:00000000\n\n"
+                       "[HKEY_CURRENT_USER\\Software\\Wine\\Debug]\n\"RelayInclude\"=\"user32.MessageBoxA\"\n");
+    }
+    void TearDown() override
+    {
+        Shell(WineEnvironment() + "wineserver -k");
+        Shell(WineEnvironment() + "wineserver -w");
+        Shell("rm -rf " + Quote(g_prefix));
+    }
+};
+
+const ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new WinePrefix);
+
+}  // namespace
+
+std::string Prefix() { return g_prefix; }
+
+std::string HostPath(const std::string& windowsPath)
+{
+    std::string rest = windowsPath.size() >= 2 && (windowsPath[0] == 'C' || windowsPath[0] == 'c') &&
+                               windowsPath[1] == ':'
+                           ? windowsPath.substr(2)
+                           : windowsPath;
+    for (char& c : rest)
+        if (c == '\\') c = '/';
+    return g_prefix + "/drive_c" + rest;
+}
+
+std::string DistProgram(const std::string& name) { return std::string(SOURCE_DIR) + "/dist/" + name; }
+
+std::string TestProgram(const std::string& name)
+{
+    return std::string(SOURCE_DIR) + "/build/win32/e2e-programs/" + name;
+}
+
+RunResult Run(const std::string& program, const std::vector<std::string>& words,
+              const std::string& currentDirectory, const std::map<std::string, std::string>& environment,
+              int timeoutSeconds)
+{
+    std::string directory = HostPath(currentDirectory.empty() ? "C:\\" : currentDirectory);
+    std::string out = g_prefix + "/.run.out";
+    std::string err = g_prefix + "/.run.err";
+    std::string command = "cd " + Quote(directory) + " && env " + WineEnvironment() + "WINEDEBUG=-all,+relay ";
+    for (const auto& variable : environment) command += Quote(variable.first + "=" + variable.second) + " ";
+    command += "timeout -k 5 " + std::to_string(timeoutSeconds) + " wine " + Quote(program);
+    for (const std::string& word : words) command += " " + Quote(word);
+    command += " >" + Quote(out) + " 2>" + Quote(err) + " </dev/null";
+    RunResult result;
+    result.exitCode = Shell(command);
+    result.out = ReadFile(out);
+    result.err = ReadFile(err);
+    result.dialogs = ParseDialogs(result.err);
+    return result;
+}
+
+int Wine(const std::string& shellCommand, std::string* output)
+{
+    std::string out = g_prefix + "/.wine.out";
+    int code = Shell("env " + WineEnvironment() + "sh -c " + Quote(shellCommand) + " >" + Quote(out) + " 2>/dev/null");
+    if (output) *output = ReadFile(out);
+    return code;
+}
+
+void ImportRegistry(const std::string& regedit4Text)
+{
+    std::string file = g_prefix + "/drive_c/.import.reg";
+    WriteFile(file, "REGEDIT4\n\n" + regedit4Text + "\n");
+    ASSERT_EQ(Wine("wine regedit /S 'C:\\.import.reg'"), 0) << regedit4Text;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void WriteFile(const std::string& path, const std::string& content)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+void RemoveFile(const std::string& path) { unlink(path.c_str()); }
+
+void MakeDirectories(const std::string& path) { Shell("mkdir -p " + Quote(path)); }
+
+void CopyFile(const std::string& from, const std::string& to) { Shell("cp " + Quote(from) + " " + Quote(to)); }
+
+bool FileExists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+std::vector<std::string> Lines(const std::string& path, bool stripStamp)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(ReadFile(path));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (stripStamp) {
+            size_t dash = line.find(" - ");
+            line = dash == std::string::npos ? "<no time stamp: " + line + ">" : line.substr(dash + 3);
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+}  // namespace e2e

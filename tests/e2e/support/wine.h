@@ -1,0 +1,65 @@
+// Running the real programs under Wine for the end-to-end tests.
+//
+// One throwaway Wine prefix serves the whole test run: it is made new when the run starts, its
+// wineserver is kept alive, and it is removed at the end. Each program runs with a bounded wait;
+// the dialogs it showed are read from Wine's relay trace of MessageBoxA.
+#ifndef TESTS_E2E_SUPPORT_WINE_H
+#define TESTS_E2E_SUPPORT_WINE_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct Dialog {
+    std::string text;  // as MessageBoxA got it; Wine's trace cuts texts after about 300 characters
+    std::string caption;
+    unsigned type;
+};
+
+struct RunResult {
+    int exitCode;  // as the Linux shell sees it: -1 is 255
+    std::string out;
+    std::string err;
+    std::vector<Dialog> dialogs;
+};
+
+// The prefix, as a Linux path, and the Linux path of a Windows path on its drive C:
+// HostPath("C:\\windows\\x.log") is <prefix>/drive_c/windows/x.log.
+std::string Prefix();
+std::string HostPath(const std::string& windowsPath);
+
+// The shipped programs (dist/) and the test programs built beside them.
+std::string DistProgram(const std::string& name);
+std::string TestProgram(const std::string& name);
+
+// Runs a Windows program (a Linux path) with the words given, from a current directory given as a
+// Windows path on drive C: (the prefix's C:\ when empty), with extra environment variables.
+RunResult Run(const std::string& program, const std::vector<std::string>& words,
+              const std::string& currentDirectory = "", const std::map<std::string, std::string>& environment = {},
+              int timeoutSeconds = 120);
+
+// Runs a command in the prefix's environment (wine reg ..., wine sc ...); returns its exit code and
+// its standard output.
+int Wine(const std::string& shellCommand, std::string* output = nullptr);
+
+// Imports a registry file (REGEDIT4) with the 64-bit regedit: a 32-bit program's
+// HKLM\SOFTWARE\X is HKEY_LOCAL_MACHINE\SOFTWARE\Wow6432Node\X there.
+void ImportRegistry(const std::string& regedit4Text);
+
+// Files on the Linux side.
+std::string ReadFile(const std::string& path);  // "" when missing
+void WriteFile(const std::string& path, const std::string& content);
+void RemoveFile(const std::string& path);
+void MakeDirectories(const std::string& path);
+void CopyFile(const std::string& from, const std::string& to);
+bool FileExists(const std::string& path);
+
+// The log lines of a file, each without its line end (\r\n or \n) and, with stripStamp, without
+// its time stamp.
+std::vector<std::string> Lines(const std::string& path, bool stripStamp = false);
+
+}  // namespace e2e
+
+#endif
