@@ -1,0 +1,17 @@
+// Reads one named registry value as text.
+#ifndef INSTALLER_REGISTRY_READER_H
+#define INSTALLER_REGISTRY_READER_H
+
+#include <stddef.h>
+
+#include "platform/os.h"
+
+// Opens subKey below root for reading and copies the value's data, up to and including its first
+// NUL, into destination (destinationSize bytes); data without a NUL is terminated inside the buffer.
+// Every value type is read as text. Returns 0, or the registry's own error code; a value that does
+// not fit the destination (or the 1024-byte read buffer) is a failed read too. On any failure the
+// destination is left untouched.
+int ReadRegistryString(OsKey root, const char* subKey, const char* valueName, char* destination,
+                       size_t destinationSize);
+
+#endif

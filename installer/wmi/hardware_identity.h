@@ -1,0 +1,16 @@
+// The machine's hardware identity, read from its raw SMBIOS tables.
+#ifndef INSTALLER_WMI_HARDWARE_IDENTITY_H
+#define INSTALLER_WMI_HARDWARE_IDENTITY_H
+
+#include <stdint.h>
+
+// Reads the identity and copies it out to every buffer given (any text buffer may be NULL):
+// BIOS vendor (64 bytes), BIOS version (16), the BIOS release month, day and year, manufacturer (64),
+// product name (64), machine type (5), version (16) and serial number (64). When nothing was read,
+// the texts are empty, the machine type "0000" and the date 0, 0, 0; version and serial number are
+// then left unchanged. Returns the status of the read: an HRESULT, normally 1 (WBEM_S_FALSE).
+long GetHardwareIdentity(char* biosVendor, char* biosVersion, int32_t* biosReleaseMonth, int32_t* biosReleaseDay,
+                         int32_t* biosReleaseYear, char* manufacturer, char* productName, char* machineType,
+                         char* version, char* serialNumber);
+
+#endif
