@@ -1,0 +1,7 @@
+#include "common/installer_exit_codes.h"
+
+int IsInstallerSuccess(OsDword exitCode)
+{
+    return exitCode == kInstallerSuccess || exitCode == kInstallerRebootInitiated ||
+           exitCode == kInstallerRebootRequired;
+}
