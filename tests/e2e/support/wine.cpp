@@ -165,11 +165,12 @@ int Wine(const std::string& shellCommand, std::string* output)
     return code;
 }
 
-void ImportRegistry(const std::string& regedit4Text)
+void ImportRegistry(const std::string& regedit4Text, View view)
 {
     std::string file = g_prefix + "/drive_c/.import.reg";
     WriteFile(file, "REGEDIT4\n\n" + regedit4Text + "\n");
-    ASSERT_EQ(Wine("wine regedit /S 'C:\\.import.reg'"), 0) << regedit4Text;
+    std::string command = std::string("wine reg import 'C:\\.import.reg' ") + (view == View64 ? "/reg:64" : "/reg:32");
+    ASSERT_EQ(Wine(command), 0) << regedit4Text;
 }
 
 std::string ReadFile(const std::string& path)

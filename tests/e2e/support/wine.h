@@ -44,9 +44,12 @@ RunResult Run(const std::string& program, const std::vector<std::string>& words,
 // its standard output.
 int Wine(const std::string& shellCommand, std::string* output = nullptr);
 
-// Imports a registry file (REGEDIT4) with the 64-bit regedit: a 32-bit program's
-// HKLM\SOFTWARE\X is HKEY_LOCAL_MACHINE\SOFTWARE\Wow6432Node\X there.
-void ImportRegistry(const std::string& regedit4Text);
+// Imports registry text (REGEDIT4, without its first line) into one registry view with
+// "wine reg import /reg:32|64". View32 is what the 32-bit programs see under HKLM\SOFTWARE (the
+// 64-bit view's HKLM\SOFTWARE\Wow6432Node); View64 is where the Windows Installer keeps its records.
+// Keys outside HKLM\SOFTWARE are the same in both views.
+enum View { View32, View64 };
+void ImportRegistry(const std::string& regedit4Text, View view = View32);
 
 // Files on the Linux side.
 std::string ReadFile(const std::string& path);  // "" when missing
