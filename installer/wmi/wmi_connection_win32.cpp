@@ -22,6 +22,10 @@ WmiConnection::~WmiConnection()
 
 HRESULT WmiConnection::Connect(IWbemLocator* locator)
 {
+    if (locator == nullptr) {
+        status_ = E_POINTER;
+        return status_;
+    }
     if (services_ != nullptr) {
         services_->Release();
         services_ = nullptr;

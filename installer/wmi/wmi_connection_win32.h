@@ -18,13 +18,13 @@ public:
     // Connects through the locator to the namespace, with no user, password, locale, authority or
     // context, and sets the services proxy's security. Returns 0 on success, else the HRESULT of
     // ConnectServer or CoSetProxyBlanket unchanged; when the proxy's security cannot be set, the
-    // services interface stays held until destruction.
+    // services interface stays held until destruction. E_POINTER without a locator.
     HRESULT Connect(IWbemLocator* locator);
 
     // Enumerates the instances of the class itself (not of its subclasses), forward only, and
     // returns once WMI has gathered them, so the enumerator may be read without waiting. Returns
     // the HRESULT of CreateInstanceEnum unchanged; on success the caller owns the enumerator, on
-    // failure it is null. Only after a successful Connect.
+    // failure it is null. Only after a successful Connect: without services it returns E_UNEXPECTED.
     HRESULT EnumerateInstances(std::string className, IEnumWbemClassObject** enumerator);
 
     // The result of the last step of Connect or EnumerateInstances; E_UNEXPECTED before either.
