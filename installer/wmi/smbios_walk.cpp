@@ -1,0 +1,184 @@
+// The walk of one raw SMBIOS table: structures one after another, each a formatted area and a set
+// of strings, read one byte at a time by index.
+#include <limits.h>
+#include <string.h>
+
+#include "installer/wmi/smbios_identity.h"
+
+namespace {
+
+enum {
+    kBiosInformation = 0,
+    kSystemInformation = 1,
+    kSlotCount = 16,
+    kSlotWidth = 64
+};
+
+// The strings of the current structure: string number n sits in slot n - 1, up to 63 characters.
+struct StringSlots {
+    char slot[kSlotCount][kSlotWidth];
+};
+
+struct Table {
+    const OsByteSource* source;
+    long upperBound;
+};
+
+// Reads the byte at position + offset, or says that it lies past the end of the table (or cannot
+// be read). position is never past the upper bound when this is called.
+bool ReadAt(const Table* table, long position, long offset, uint8_t* value)
+{
+    if (position < 0 || position > table->upperBound || offset > table->upperBound - position) return false;
+    return table->source->getElement(table->source->context, position + offset, value) == 0;
+}
+
+// Reads the string set that starts at start, up to and including the two zero bytes that end it,
+// into slots (when given, zero-filled first). Characters past the 63rd of a string and strings past
+// the 16th are read and dropped. Returns false when the table ends before the set does; otherwise
+// next is the index just after the set.
+bool ReadStringSet(const Table* table, long start, StringSlots* slots, long* next)
+{
+    if (slots != nullptr) memset(slots, 0, sizeof *slots);
+    int slot = 0;
+    int column = 0;
+    int zeros = 0;
+    for (long index = start;; ++index) {
+        uint8_t byte = 0;
+        if (!ReadAt(table, index, 0, &byte)) return false;
+        if (byte != 0) {
+            if (slots != nullptr && slot < kSlotCount && column < kSlotWidth - 1)
+                slots->slot[slot][column] = static_cast<char>(byte);
+            if (column < kSlotWidth - 1) ++column;
+            zeros = 0;
+        } else if (++zeros == 2) {
+            *next = index + 1;
+            return true;
+        } else {
+            if (slot < kSlotCount) ++slot;
+            column = 0;
+        }
+        if (index == table->upperBound) return false;
+    }
+}
+
+// The text of string number n (1 to 16); any other number reads as empty text.
+const char* Slot(const StringSlots* slots, uint8_t number)
+{
+    if (number < 1 || number > kSlotCount) return "";
+    return slots->slot[number - 1];
+}
+
+// Copies text into a field of size bytes, cut to size - 1 characters.
+void CopyCut(char* field, size_t size, const char* text)
+{
+    size_t length = strlen(text);
+    if (length > size - 1) length = size - 1;
+    memcpy(field, text, length);
+    field[length] = 0;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// The number at character position of text, read as atoi reads one: leading white space, an
+// optional sign, decimal digits up to the first non-digit. 0 when nothing is readable or position
+// lies past the end; a number too large for 32 bits stops at the largest (or smallest) value.
+int32_t ReadNumberAt(const char* text, size_t position)
+{
+    if (position > strlen(text)) return 0;
+    const char* c = text + position;
+    while (IsBlank(*c)) ++c;
+    bool negative = *c == '-';
+    if (*c == '-' || *c == '+') ++c;
+    int64_t value = 0;
+    for (; *c >= '0' && *c <= '9'; ++c) {
+        value = value * 10 + (*c - '0');
+        if (value > static_cast<int64_t>(INT32_MAX) + 1) value = static_cast<int64_t>(INT32_MAX) + 1;
+    }
+    if (negative) return static_cast<int32_t>(-value);
+    return value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
+}
+
+// BIOS Information: string numbers of Vendor (offset 4), BIOS Version (5), Release Date (8).
+bool WalkBiosInformation(const Table* table, long position, uint8_t length, HardwareIdentity* identity, long* next)
+{
+    uint8_t vendor = 0, version = 0, date = 0;
+    if (!ReadAt(table, position, 4, &vendor) || !ReadAt(table, position, 5, &version) ||
+        !ReadAt(table, position, 8, &date))
+        return false;
+    StringSlots slots;
+    if (length > table->upperBound - position || !ReadStringSet(table, position + length, &slots, next))
+        return false;
+    if (vendor != 0) CopyCut(identity->biosVendor, sizeof identity->biosVendor, Slot(&slots, vendor));
+    if (version != 0) CopyCut(identity->biosVersion, sizeof identity->biosVersion, Slot(&slots, version));
+    const char* releaseDate = Slot(&slots, date);
+    if (date != 0 && releaseDate[0] != 0) {
+        identity->biosReleaseMonth = ReadNumberAt(releaseDate, 0);
+        identity->biosReleaseDay = ReadNumberAt(releaseDate, 3);
+        identity->biosReleaseYear = ReadNumberAt(releaseDate, 6);
+    }
+    return true;
+}
+
+// System Information: string numbers of Manufacturer (offset 4), Product Name (5), Version (6) and
+// Serial Number (7).
+bool WalkSystemInformation(const Table* table, long position, uint8_t length, HardwareIdentity* identity,
+                           long* next)
+{
+    uint8_t manufacturer = 0, product = 0, version = 0, serial = 0;
+    if (!ReadAt(table, position, 4, &manufacturer) || !ReadAt(table, position, 5, &product) ||
+        !ReadAt(table, position, 6, &version) || !ReadAt(table, position, 7, &serial))
+        return false;
+    StringSlots slots;
+    if (length > table->upperBound - position || !ReadStringSet(table, position + length, &slots, next))
+        return false;
+    if (manufacturer != 0)
+        CopyCut(identity->manufacturer, sizeof identity->manufacturer, Slot(&slots, manufacturer));
+    if (product != 0) {
+        CopyCut(identity->productName, sizeof identity->productName, Slot(&slots, product));
+        CutMachineType(identity->productName, identity->machineType);
+    }
+    if (version != 0) CopyCut(identity->version, sizeof identity->version, Slot(&slots, version));
+    if (serial != 0) CopyCut(identity->serialNumber, sizeof identity->serialNumber, Slot(&slots, serial));
+    return true;
+}
+
+// Any other structure, the end-of-table structure (type 127) included, is passed over with its
+// strings.
+bool SkipStructure(const Table* table, long position, uint8_t length, long* next)
+{
+    if (length > table->upperBound - position) return false;
+    return ReadStringSet(table, position + length, nullptr, next);
+}
+
+}  // namespace
+
+void WalkSmbiosTable(const OsByteSource* source, HardwareIdentity* identity)
+{
+    Table table{source, -1};
+    if (source->getUpperBound(source->context, &table.upperBound) != 0) return;
+    long position = 0;
+    while (position <= table.upperBound) {
+        uint8_t type = 0, length = 0;
+        if (!ReadAt(&table, position, 0, &type) || !ReadAt(&table, position, 1, &length)) return;
+        long next = 0;
+        bool whole;
+        if (type == kBiosInformation)
+            whole = WalkBiosInformation(&table, position, length, identity, &next);
+        else if (type == kSystemInformation)
+            whole = WalkSystemInformation(&table, position, length, identity, &next);
+        else
+            whole = SkipStructure(&table, position, length, &next);
+        if (!whole) return;
+        position = next;
+    }
+}
+
+void CutMachineType(const char* productName, char machineType[5])
+{
+    const char* source = productName;
+    const char* open = strstr(productName, "-[");
+    if (strstr(productName, "]-") != nullptr && open != nullptr) source = open + 2;
+    size_t i = 0;
+    for (; i < 4 && source[i] != 0; ++i) machineType[i] = source[i];
+    for (; i < 5; ++i) machineType[i] = 0;
+}

@@ -1,0 +1,155 @@
+// Drives the hardware-identity read and the two WMI classes for the end-to-end tests, and prints
+// what they returned as "name=value" lines (HRESULTs as 0x%08lX):
+//   wmi_driver identity                 GetHardwareIdentity with every output given
+//   wmi_driver connect PATH [CLASS]     Start, Connect to PATH ("" for the default), and enumerate CLASS
+//   wmi_driver start-after-mta          Start on a thread that is already a multithreaded apartment
+//   wmi_driver start-on-sta             Start on a thread that is a single-threaded apartment
+//   wmi_driver start-twice              a second Start, on another thread, while the locator is set
+// "probe" lines show the thread's COM state after a scope has ended: CoInitializeEx in the other
+// mode answers RPC_E_CHANGED_MODE while COM is still initialised, S_OK once it is not.
+#include <windows.h>
+
+#include <objbase.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "installer/wmi/com_scope_win32.h"
+#include "installer/wmi/hardware_identity.h"
+#include "installer/wmi/wmi_connection_win32.h"
+
+namespace {
+
+void PrintStatus(const char* name, HRESULT status) { printf("%s=0x%08lX\n", name, static_cast<unsigned long>(status)); }
+
+// CoInitializeEx in the given mode, undone at once when it succeeded.
+HRESULT Probe(DWORD mode)
+{
+    HRESULT status = CoInitializeEx(nullptr, mode);
+    if (SUCCEEDED(status)) CoUninitialize();
+    return status;
+}
+
+int Identity()
+{
+    char biosVendor[64] = "unchanged", biosVersion[16] = "unchanged", manufacturer[64] = "unchanged";
+    char productName[256] = "unchanged", machineType[5] = "none", version[16] = "unchanged";
+    char serialNumber[64] = "unchanged";
+    int32_t month = -7, day = -7, year = -7;
+    long status = GetHardwareIdentity(biosVendor, biosVersion, &month, &day, &year, manufacturer, productName,
+                                      machineType, version, serialNumber);
+    PrintStatus("status", status);
+    printf("biosVendor=%s\nbiosVersion=%s\ndate=%d/%d/%d\n", biosVendor, biosVersion, static_cast<int>(month),
+           static_cast<int>(day), static_cast<int>(year));
+    printf("manufacturer=%s\nproductName=%s\nmachineType=%s\nversion=%s\nserialNumber=%s\n", manufacturer,
+           productName, machineType, version, serialNumber);
+    // Nothing of COM outlives the read: the thread takes either apartment mode afterwards.
+    PrintStatus("probe", Probe(COINIT_APARTMENTTHREADED));
+    return 0;
+}
+
+int Connect(const char* path, const char* className)
+{
+    {
+        ComScope scope;
+        HRESULT status = scope.Start();
+        PrintStatus("start", status);
+        if (FAILED(status)) return 1;
+        WmiConnection connection(path);
+        printf("namespace=%s\n", connection.NamespacePath());
+        PrintStatus("connect", connection.Connect(g_wbemLocator));
+        printf("services=%s\n", connection.Services() != nullptr ? "held" : "null");
+        if (className != nullptr && connection.Services() != nullptr) {
+            IEnumWbemClassObject* instances = reinterpret_cast<IEnumWbemClassObject*>(1);
+            PrintStatus("enumerate", connection.EnumerateInstances(className, &instances));
+            printf("enumerator=%s\n", instances != nullptr ? "held" : "null");
+            if (instances != nullptr) {
+                int count = 0;
+                IWbemClassObject* instance = nullptr;
+                ULONG returned = 0;
+                while (SUCCEEDED(instances->Next(WBEM_NO_WAIT, 1, &instance, &returned)) && returned != 0) {
+                    ++count;
+                    instance->Release();
+                    returned = 0;
+                }
+                printf("instances=%d\n", count);
+                instances->Release();
+            }
+        }
+    }
+    printf("locator=%s\n", g_wbemLocator != nullptr ? "held" : "null");
+    PrintStatus("probe", Probe(COINIT_APARTMENTTHREADED));
+    return 0;
+}
+
+int StartAfterMta()
+{
+    PrintStatus("initialize", CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+    {
+        ComScope scope;
+        PrintStatus("start", scope.Start());
+        printf("locator=%s\n", g_wbemLocator != nullptr ? "held" : "null");
+    }
+    printf("locatorAfterScope=%s\n", g_wbemLocator != nullptr ? "held" : "null");
+    PrintStatus("probeBeforeUninitialize", Probe(COINIT_APARTMENTTHREADED));
+    CoUninitialize();
+    PrintStatus("probeAfterUninitialize", Probe(COINIT_APARTMENTTHREADED));
+    return 0;
+}
+
+int StartOnSta()
+{
+    PrintStatus("initialize", CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    {
+        ComScope scope;
+        PrintStatus("start", scope.Start());
+        printf("locator=%s\n", g_wbemLocator != nullptr ? "held" : "null");
+    }
+    // The failed scope must not have undone this thread's own initialisation.
+    PrintStatus("probe", Probe(COINIT_MULTITHREADED));
+    CoUninitialize();
+    return 0;
+}
+
+DWORD WINAPI SecondStart(void*)
+{
+    // A single-threaded apartment: a CoInitializeEx for a multithreaded one would fail here.
+    PrintStatus("secondInitialize", CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    {
+        ComScope scope;
+        PrintStatus("secondStart", scope.Start());
+        PrintStatus("secondStatus", scope.Status());
+    }
+    printf("locatorAfterSecondScope=%s\n", g_wbemLocator != nullptr ? "held" : "null");
+    CoUninitialize();
+    return 0;
+}
+
+int StartTwice()
+{
+    {
+        ComScope scope;
+        PrintStatus("firstStart", scope.Start());
+        HANDLE thread = CreateThread(nullptr, 0, SecondStart, nullptr, 0, nullptr);
+        if (thread == nullptr) return 1;
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+        fflush(stdout);
+    }
+    PrintStatus("probe", Probe(COINIT_APARTMENTTHREADED));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    if (argc >= 2 && strcmp(argv[1], "identity") == 0) return Identity();
+    if (argc >= 3 && strcmp(argv[1], "connect") == 0) return Connect(argv[2], argc >= 4 ? argv[3] : nullptr);
+    if (argc >= 2 && strcmp(argv[1], "start-after-mta") == 0) return StartAfterMta();
+    if (argc >= 2 && strcmp(argv[1], "start-on-sta") == 0) return StartOnSta();
+    if (argc >= 2 && strcmp(argv[1], "start-twice") == 0) return StartTwice();
+    fprintf(stderr, "usage: wmi_driver identity | connect PATH [CLASS] | start-after-mta | start-on-sta | "
+                    "start-twice\n");
+    return 2;
+}
