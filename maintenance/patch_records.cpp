@@ -22,7 +22,8 @@ static const OsDword kInstallerAccess = OS_KEY_READ | OS_KEY_WOW64_64KEY;
 #if defined(__GNUC__) || defined(__clang__)
 __attribute__((format(printf, 1, 2)))
 #endif
-static void WriteDebugFormat(const char* format, ...)
+static void
+WriteDebugFormat(const char* format, ...)
 {
     char message[kMessageSize];
     va_list arguments;
@@ -78,8 +79,8 @@ static void StorePatchValue(PatchRecord* record, const char* valueName, const ch
     } else if (CompareIgnoreCase(valueName, "BaseProductCode") == 0) {
         if (CopyText(record->baseProductCode, sizeof record->baseProductCode, data) != 0) {
             record->baseProductCode[0] = 0;
-            WriteDebugFormat("BaseProductCode of qxFix %s is longer than %d characters and is left empty",
-                             record->name, static_cast<int>(sizeof record->baseProductCode) - 1);
+            WriteDebugFormat("BaseProductCode of qxFix %s is longer than %d characters and is left empty", record->name,
+                             static_cast<int>(sizeof record->baseProductCode) - 1);
             return;
         }
         WriteDebugFormat("BaseProductCode has been set to %s for qxFix %s", record->baseProductCode, record->name);
@@ -94,7 +95,7 @@ static int ReadPatchValues(OsKey key, PatchRecord* record)
     for (OsDword index = 0;; ++index) {
         OsDword nameSize = sizeof valueName;
         long result = OsRegEnumValue(key, index, valueName, &nameSize);
-        if (result == OS_ERROR_MORE_DATA) continue;  // a name that long is none of the three we read
+        if (result == OS_ERROR_MORE_DATA) continue; // a name that long is none of the three we read
         if (result != OS_ERROR_SUCCESS) break;
         ValueRead read;
         char* data = ReadValueText(key, valueName, &read);
@@ -104,8 +105,7 @@ static int ReadPatchValues(OsKey key, PatchRecord* record)
             continue;
         }
         if (read == kValueNotRead) {
-            WriteDebugFormat("GetPatchInfo failed to retrieve %s registry value for %s key", valueName,
-                             record->name);
+            WriteDebugFormat("GetPatchInfo failed to retrieve %s registry value for %s key", valueName, record->name);
             status = -1;
         }
         if (data != NULL) StorePatchValue(record, valueName, data);
@@ -196,8 +196,8 @@ static int ReadInstallDate(OsKey key, const char* keyPath, PatchRecord* record)
 
 // One patch key of one product: every record of that product whose name occurs in the patch's
 // display name takes its patch code and install date. Returns 0, or -1 when a step failed.
-static int ReadInstallerPatch(OsKey root, const char* caPatchKeyName, const char* patchKeyName,
-                              const char* productCode, PatchRecord* list, int count)
+static int ReadInstallerPatch(OsKey root, const char* caPatchKeyName, const char* patchKeyName, const char* productCode,
+                              PatchRecord* list, int count)
 {
     char caDisplayNameKey[kKeyPathSize];
     int fits = FormatText(caDisplayNameKey, sizeof caDisplayNameKey, "%s\\%s", caPatchKeyName, patchKeyName) == 0;
@@ -214,8 +214,7 @@ static int ReadInstallerPatch(OsKey root, const char* caPatchKeyName, const char
         WriteDebugFormat("GetMsiPatchInfo failed to open DisplayName registry value for %s key", caDisplayNameKey);
         status = -1;
     } else if (read == kValueNotRead) {
-        WriteDebugFormat("GetMsiPatchInfo failed to retrieve DisplayName registry value for %s key",
-                         caDisplayNameKey);
+        WriteDebugFormat("GetMsiPatchInfo failed to retrieve DisplayName registry value for %s key", caDisplayNameKey);
         status = -1;
     } else {
         for (int i = 0; i < count; ++i) {
@@ -251,7 +250,7 @@ static int ReadProductPatches(OsKey root, const char* treePath, const char* acco
     for (OsDword index = 0;; ++index) {
         OsDword nameSize = sizeof patchKeyName;
         long result = OsRegEnumKeyEx(patches, index, patchKeyName, &nameSize);
-        if (result == OS_ERROR_MORE_DATA) continue;  // no packed patch code is that long
+        if (result == OS_ERROR_MORE_DATA) continue; // no packed patch code is that long
         if (result != OS_ERROR_SUCCESS) break;
         if (ReadInstallerPatch(root, caPatchKeyName, patchKeyName, productCode, list, count) != 0) status = -1;
     }

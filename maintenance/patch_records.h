@@ -10,8 +10,8 @@
 #include "maintenance/patch_record.h"
 #include "platform/os.h"
 
-extern const char kPatchesNodePath[];     // "SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\"
-extern const char kInstallerUserDataPath[];  // "SOFTWARE\\Microsoft\\...\\Installer\\UserData\\"
+extern const char kPatchesNodePath[];       // "SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\"
+extern const char kInstallerUserDataPath[]; // "SOFTWARE\\Microsoft\\...\\Installer\\UserData\\"
 
 // Rebuilds the list (kPatchListSize records) from the registry: every record is emptied, then
 // filled by GetPatchInfo, completed by GetMsiPatchInfo and given its uninstall command. Returns

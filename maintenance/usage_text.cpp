@@ -19,5 +19,6 @@ static const char* const kUsagePieces[] = {
 
 void PrintUsage()
 {
-    for (const char* piece : kUsagePieces) OsWriteStdout(piece, strlen(piece));
+    for (const char* piece : kUsagePieces)
+        OsWriteStdout(piece, strlen(piece));
 }

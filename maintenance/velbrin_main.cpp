@@ -103,7 +103,7 @@ int VelbrinMain(int argc, char* argv[])
                 PrintMessage(kNoPatchNameLine);
                 return EndWithUsage();
             }
-            ++i;  // the name is taken as it stands, never as a command word
+            ++i; // the name is taken as it stands, never as a command word
             if (!RemovePatches(argv[i], list)) result = 1;
         }
     }

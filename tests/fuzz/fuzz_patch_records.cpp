@@ -13,13 +13,15 @@
 #include "maintenance/patch_records.h"
 #include "tests/fake/fake_os.h"
 
-namespace {
+namespace
+{
 
 const char kNode[] = "SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches";
 const char kUserData[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData";
 
-class Input {
-public:
+class Input
+{
+  public:
     Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
     bool empty() const { return position_ >= size_; }
     uint8_t Byte() { return empty() ? 0 : data_[position_++]; }
@@ -43,7 +45,7 @@ public:
         return std::vector<uint8_t>(text.begin(), text.end());
     }
 
-private:
+  private:
     const uint8_t* data_;
     size_t size_;
     size_t position_ = 0;
@@ -72,8 +74,8 @@ void CheckGuidConversions(Input& input)
 
 void BuildMachine(Input& input)
 {
-    static const char* const kValueNames[] = {"Description", "GROUP", "BaseProductCode", "DisplayName",
-                                              "Installed", "other"};
+    static const char* const kValueNames[] = {"Description", "GROUP",     "BaseProductCode",
+                                              "DisplayName", "Installed", "other"};
     static const char* const kProducts[] = {"{12345678-ABCD-EF01-2345-6789ABCDEF01}", ""};
     while (!input.empty()) {
         uint8_t op = input.Byte();
@@ -92,8 +94,8 @@ void BuildMachine(Input& input)
             fake::SetString(std::string(kNode) + "\\" + name, "BaseProductCode", kProducts[op / 6 % 2]);
             break;
         case 3:
-            fake::SetValue(std::string(kUserData) + "\\S-1-5-18\\Products\\87654321DCBA10FE32547698BADCFE10\\Patches\\" +
-                               name,
+            fake::SetValue(std::string(kUserData) +
+                               "\\S-1-5-18\\Products\\87654321DCBA10FE32547698BADCFE10\\Patches\\" + name,
                            valueName, type, data, fake::View64);
             break;
         case 4:
@@ -106,7 +108,7 @@ void BuildMachine(Input& input)
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -8,7 +8,8 @@
 
 #include "maintenance/guid_text.h"
 
-namespace {
+namespace
+{
 
 std::string Pack(const std::string& guid)
 {
@@ -79,4 +80,4 @@ TEST(GuidText, ShortAndOverlongInputsStayInsideTheirBuffers)
     EXPECT_STREQ(fits, "{12345678-ABCD-EF01-2345-6789ABCDEF01}");
 }
 
-}  // namespace
+} // namespace

@@ -12,7 +12,8 @@
 #include "tests/unit/machine_test.h"
 #include "tests/unit/qxfix_machine.h"
 
-namespace {
+namespace
+{
 
 using namespace qxfix;
 
@@ -25,8 +26,9 @@ std::string Command(const std::string& product, const std::string& patch)
     return "msiexec.exe /package " + product + " /uninstall " + patch + " /passive";
 }
 
-class PatchRecordsTest : public MachineTest {
-protected:
+class PatchRecordsTest : public MachineTest
+{
+  protected:
     void SetUp() override
     {
         MachineTest::SetUp();
@@ -45,9 +47,10 @@ protected:
     {
         const char* actual[] = {record.name,        record.packageCode, record.description,    record.uninstallCommand,
                                 record.installDate, record.group,       record.baseProductCode};
-        const char* names[] = {"name", "packageCode", "description", "uninstallCommand",
-                               "installDate", "group", "baseProductCode"};
-        for (size_t i = 0; i < fields.size(); ++i) EXPECT_EQ(actual[i], fields[i]) << label << ": " << names[i];
+        const char* names[] = {"name",        "packageCode", "description",    "uninstallCommand",
+                               "installDate", "group",       "baseProductCode"};
+        for (size_t i = 0; i < fields.size(); ++i)
+            EXPECT_EQ(actual[i], fields[i]) << label << ": " << names[i];
     }
     PatchRecord list_[kPatchListSize];
 };
@@ -105,7 +108,7 @@ TEST_F(PatchRecordsTest, ProductNodeStatesGiveTheirCountAndMessages)
         int count;
         const char* description;
         const char* group;
-        std::string message;  // a debug line the build writes ("" for none at all)
+        std::string message; // a debug line the build writes ("" for none at all)
     } cases[] = {
         {"missing node", [] {}, -1, "", "",
          "Failed to open a handle to the registry key SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\"},
@@ -163,7 +166,7 @@ TEST_F(PatchRecordsTest, EachRecordIsMatchedUnderItsOwnProductByItsNameInTheDisp
 {
     AddQxFix("kvn4.22.00pf2", "a", "", kProductA);
     AddQxFix("kvn4.22.00pf9", "b", "", kProductB);
-    AddQxFix("kvn4.22.00pf5", "c", "", kProductA);  // no display name holds it
+    AddQxFix("kvn4.22.00pf5", "c", "", kProductA); // no display name holds it
     AddInstallerPatch(kSystemAccount, kProductAPacked, kPatch1Packed, "QX Critical Fix kvn4.22.00pf2", "20060129");
     AddInstallerPatch(kSystemAccount, kProductBPacked, kPatch3Packed, "QX Critical Fix kvn4.22.00pf9", "20060301");
     // A patch of product B that names the first qxFix: it is not that qxFix's patch.
@@ -192,7 +195,8 @@ TEST_F(PatchRecordsTest, NameMatchIsCaseSensitiveAndTheLastMatchInWalkOrderStand
 TEST_F(PatchRecordsTest, OversizedKeysAndValuesAreCutOrLeftOutNeverWrittenPastAField)
 {
     // More than twenty qxFixes: the first twenty are kept.
-    for (int i = 0; i < 22; ++i) AddQxFix("fix" + std::to_string(100 + i), "d", "g", kProductA);
+    for (int i = 0; i < 22; ++i)
+        AddQxFix("fix" + std::to_string(100 + i), "d", "g", kProductA);
     ASSERT_EQ(BuildPatchList(list_), kPatchListSize);
     EXPECT_STREQ(list_[kPatchListSize - 1].name, "fix119");
     EXPECT_TRUE(Logged("More than 20 qxFixes are installed: fix120 and the keys after it are left out of the list"));
@@ -205,7 +209,7 @@ TEST_F(PatchRecordsTest, OversizedKeysAndValuesAreCutOrLeftOutNeverWrittenPastAF
     const std::string longCode = std::string(kProductA) + std::string(22, '0');
     AddQxFix("kvn4.22.00pf2", std::string(300, 'D'), std::string(400, 'G'), longCode);
     const std::string pf3 = NodeKey("kvn4.22.00pf3");
-    fake::SetValue(pf3, "Description", OS_REG_BINARY, {'a', 'b', 'c'});  // no NUL of its own
+    fake::SetValue(pf3, "Description", OS_REG_BINARY, {'a', 'b', 'c'}); // no NUL of its own
     fake::SetDword(pf3, "Group", 0x00414243);
     fake::SetString(pf3, "BaseProductCode", kProductA);
     AddInstallerPatch(kSystemAccount, kProductAPacked, kPatch1Packed, "kvn4.22.00pf3", "2006012900");
@@ -242,4 +246,4 @@ TEST_F(PatchRecordsTest, RebuildingTheListLeavesNothingOfAnEarlierBuildInASlot)
     EXPECT_STREQ(list_[1].name, "");
 }
 
-}  // namespace
+} // namespace

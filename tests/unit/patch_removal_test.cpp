@@ -10,14 +10,15 @@
 #include "tests/unit/machine_test.h"
 #include "tests/unit/qxfix_machine.h"
 
-namespace {
+namespace
+{
 
 using namespace qxfix;
 
 const char kLog[] = "C:\\velbrin.log";
 
-PatchRecord Record(const char* name, const char* patchCode, const char* description = "",
-                   const char* installDate = "", const char* group = "")
+PatchRecord Record(const char* name, const char* patchCode, const char* description = "", const char* installDate = "",
+                   const char* group = "")
 {
     PatchRecord record;
     memset(&record, 0, sizeof record);
@@ -27,8 +28,8 @@ PatchRecord Record(const char* name, const char* patchCode, const char* descript
     strcpy(record.installDate, installDate);
     strcpy(record.group, group);
     strcpy(record.baseProductCode, kProductA);
-    snprintf(record.uninstallCommand, sizeof record.uninstallCommand,
-             "msiexec.exe /package %s /uninstall %s /passive", kProductA, patchCode);
+    snprintf(record.uninstallCommand, sizeof record.uninstallCommand, "msiexec.exe /package %s /uninstall %s /passive",
+             kProductA, patchCode);
     return record;
 }
 
@@ -38,8 +39,9 @@ std::string Started(const std::string& patchCode)
            " /passive";
 }
 
-class PatchRemovalTest : public MachineTest {
-protected:
+class PatchRemovalTest : public MachineTest
+{
+  protected:
     void SetUp() override
     {
         MachineTest::SetUp();
@@ -51,7 +53,8 @@ protected:
     static std::string Console(const std::vector<std::string>& messages)
     {
         std::string out;
-        for (const std::string& message : messages) out += "\n" + message;
+        for (const std::string& message : messages)
+            out += "\n" + message;
         return out;
     }
 };
@@ -85,8 +88,7 @@ TEST_F(PatchRemovalTest, ListWithoutRecordsSaysSoForACountOfZeroOrBelow)
         fake::Reset();
         PrintPatchList(nullptr, count);
         EXPECT_EQ(fake::Stdout(), "\nThe velbrin utility did not find any qxFixes installed\n") << count;
-        EXPECT_EQ(LogMessages(kLog),
-                  std::vector<std::string>{"The velbrin utility did not find any qxFixes installed"})
+        EXPECT_EQ(LogMessages(kLog), std::vector<std::string>{"The velbrin utility did not find any qxFixes installed"})
             << count;
     }
 }
@@ -195,4 +197,4 @@ TEST_F(PatchRemovalTest, ACommandLineTooLongForItsBufferStartsNothing)
     EXPECT_EQ(LogMessages(kLog).back(), "Failed to start the uninstallation of kvn4.22.00pf2");
 }
 
-}  // namespace
+} // namespace

@@ -8,7 +8,8 @@
 
 #include "tests/fake/fake_os.h"
 
-namespace qxfix {
+namespace qxfix
+{
 
 const char kNode[] = "SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches";
 const char kUserData[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData";
@@ -66,6 +67,6 @@ inline void AddTwoQxFixes(OsDword exitCode = 0)
     fake::AddProgram(kMsiexec, exitCode);
 }
 
-}  // namespace qxfix
+} // namespace qxfix
 
 #endif

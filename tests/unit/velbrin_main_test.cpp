@@ -8,7 +8,8 @@
 #include "tests/unit/machine_test.h"
 #include "tests/unit/qxfix_machine.h"
 
-namespace {
+namespace
+{
 
 using namespace qxfix;
 
@@ -24,23 +25,22 @@ const char kUsage[] =
     "\n\n  Log application and debug messages to the file C:\\fixlist.log when listing\n  the qxfixes installed"
     "\n\n    velbrin.exe \"LOG=C:\\Test Log\\clean.log\" DEBUG LIST\n";
 
-const char kListing[] =
-    "\nqxFix:\t\tkvn4.22.00pf2\nDescription:\tAgent fix for the IPC service\nGroup:\t\tCritical"
-    "\nDate Installed:\t20060129\nPackage Code:\t{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}"
-    "\nBase Product:\t{12345678-ABCD-EF01-2345-6789ABCDEF01}"
-    "\nqxFix:\t\tkvn4.22.00pf3\nDescription:\tServer fix for the scheduler\nGroup:\t\tSecurity"
-    "\nDate Installed:\t20060214\nPackage Code:\t{F1E2D3C4-B5A6-9788-6950-4132ABCDEF10}"
-    "\nBase Product:\t{12345678-ABCD-EF01-2345-6789ABCDEF01}";
+const char kListing[] = "\nqxFix:\t\tkvn4.22.00pf2\nDescription:\tAgent fix for the IPC service\nGroup:\t\tCritical"
+                        "\nDate Installed:\t20060129\nPackage Code:\t{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}"
+                        "\nBase Product:\t{12345678-ABCD-EF01-2345-6789ABCDEF01}"
+                        "\nqxFix:\t\tkvn4.22.00pf3\nDescription:\tServer fix for the scheduler\nGroup:\t\tSecurity"
+                        "\nDate Installed:\t20060214\nPackage Code:\t{F1E2D3C4-B5A6-9788-6950-4132ABCDEF10}"
+                        "\nBase Product:\t{12345678-ABCD-EF01-2345-6789ABCDEF01}";
 
-const char kRemovedBoth[] =
-    "\nRemoving all Korvane patches on the system"
-    "\nAttempting to uninstall kvn4.22.00pf2"
-    "\nThe qxFix kvn4.22.00pf2 uninstall process exited with Windows Installer return code 0"
-    "\nAttempting to uninstall kvn4.22.00pf3"
-    "\nThe qxFix kvn4.22.00pf3 uninstall process exited with Windows Installer return code 0";
+const char kRemovedBoth[] = "\nRemoving all Korvane patches on the system"
+                            "\nAttempting to uninstall kvn4.22.00pf2"
+                            "\nThe qxFix kvn4.22.00pf2 uninstall process exited with Windows Installer return code 0"
+                            "\nAttempting to uninstall kvn4.22.00pf3"
+                            "\nThe qxFix kvn4.22.00pf3 uninstall process exited with Windows Installer return code 0";
 
-class VelbrinMainTest : public MachineTest {
-protected:
+class VelbrinMainTest : public MachineTest
+{
+  protected:
     static int Run(std::vector<std::string> words)
     {
         Arguments arguments("velbrin.exe", std::move(words));
@@ -71,20 +71,24 @@ TEST_F(VelbrinMainTest, WordsAreTakenInOrderWithTheirNeedsOnTheConsole)
         {{"REMOVE"}, 1, std::string("\nThe name of a patch must be specified with the REMOVE argument\n") + kUsage, 0},
         {{"REMOVE", "LIST"}, 1, "\nPatch LIST does not appear to be installed. Unable to uninstall.", 0},
         {{"REMOVE", "all"}, 0, kRemovedBoth, 2},
-        {{"REMOVE", "KVN4.22.00PF3", "LIST", "REMOVE"}, 1,
+        {{"REMOVE", "KVN4.22.00PF3", "LIST", "REMOVE"},
+         1,
          std::string("\nAttempting to uninstall kvn4.22.00pf3"
                      "\nThe qxFix kvn4.22.00pf3 uninstall process exited with Windows Installer return code 0") +
              kListing + "\nThe name of a patch must be specified with the REMOVE argument\n" + kUsage,
          1},
         // A name longer than any record's, and a word holding log= further on, which is passed over.
-        {{"REMOVE", "kvn4.22.00pf2-and-much-more", "xlog=c:\\x.log"}, 1,
-         "\nPatch kvn4.22.00pf2-and-much-more does not appear to be installed. Unable to uninstall.", 0},
+        {{"REMOVE", "kvn4.22.00pf2-and-much-more", "xlog=c:\\x.log"},
+         1,
+         "\nPatch kvn4.22.00pf2-and-much-more does not appear to be installed. Unable to uninstall.",
+         0},
     };
     for (const auto& c : cases) {
         fake::Reset();
         AddTwoQxFixes();
         std::string label = "words:";
-        for (const std::string& w : c.words) label += " " + w;
+        for (const std::string& w : c.words)
+            label += " " + w;
         EXPECT_EQ(Run(c.words), c.exitCode) << label;
         EXPECT_EQ(fake::Stdout(), c.out) << label;
         EXPECT_EQ(fake::StartedProcesses().size(), c.started) << label;
@@ -145,12 +149,24 @@ TEST_F(VelbrinMainTest, FailedRemovalsGiveExitCodeOneAndTheScanGoesOn)
         int exitCode;
         std::string lastOut;
     } cases[] = {
-        {"nothing installed, REMOVE", false, 0, {"REMOVE", "kvn4.22.00pf2"}, 1,
+        {"nothing installed, REMOVE",
+         false,
+         0,
+         {"REMOVE", "kvn4.22.00pf2"},
+         1,
          "\nvelbrin is unable to locate any qxFixes for removal\n"},
-        {"nothing installed, LIST", false, 0, {"LIST"}, 0,
+        {"nothing installed, LIST",
+         false,
+         0,
+         {"LIST"},
+         0,
          "\nThe velbrin utility did not find any qxFixes installed\n"},
         {"installer error, then LIST", true, 1603, {"REMOVE", "kvn4.22.00pf2", "LIST"}, 1, kListing},
-        {"restart required", true, 3010, {"REMOVE", "ALL"}, 0,
+        {"restart required",
+         true,
+         3010,
+         {"REMOVE", "ALL"},
+         0,
          "\nThe qxFix kvn4.22.00pf3 uninstall process exited with Windows Installer return code 3010"},
     };
     for (const auto& c : cases) {
@@ -172,4 +188,4 @@ TEST_F(VelbrinMainTest, ALogPathTooLongForItsBufferIsNeverOpened)
     EXPECT_EQ(fake::Stdout(), kListing);
 }
 
-}  // namespace
+} // namespace
