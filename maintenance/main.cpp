@@ -1,0 +1,4 @@
+// Process entry of velbrin.exe.
+#include "maintenance/velbrin_main.h"
+
+int main(int argc, char* argv[]) { return VelbrinMain(argc, argv); }

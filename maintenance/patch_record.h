@@ -1,0 +1,19 @@
+// One installed qxFix as the maintenance tool knows it, and the list of them.
+#ifndef MAINTENANCE_PATCH_RECORD_H
+#define MAINTENANCE_PATCH_RECORD_H
+
+enum { kPatchListSize = 20 };
+
+// Seven NUL-terminated texts of fixed width. A text that does not fit its field is never stored in
+// part (Description and Group excepted, which are cut to fit).
+struct PatchRecord {
+    char name[15];              // the qxFix's key name under the product's Patches node
+    char packageCode[50];       // the Windows Installer patch code, braced
+    char description[256];      // value Description
+    char uninstallCommand[256]; // "msiexec.exe /package <product> /uninstall <patch> /passive"
+    char installDate[9];        // value Installed of the Windows Installer patch key (YYYYMMDD)
+    char group[256];            // value Group
+    char baseProductCode[50];   // value BaseProductCode: the product the qxFix applies to, braced
+};
+
+#endif

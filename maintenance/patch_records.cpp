@@ -1,0 +1,319 @@
+#include "maintenance/patch_records.h"
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "common/output.h"
+#include "common/text.h"
+#include "maintenance/guid_text.h"
+
+const char kPatchesNodePath[] = "SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\";
+const char kInstallerUserDataPath[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\";
+
+enum { kNameSize = 256, kKeyPathSize = 256, kMessageSize = 512 };
+
+// The product's node is read in the program's own view; the Windows Installer keeps its records in
+// the 64-bit view of a 64-bit Windows (a 32-bit Windows ignores the flag).
+static const OsDword kProductAccess = OS_KEY_READ;
+static const OsDword kInstallerAccess = OS_KEY_READ | OS_KEY_WOW64_64KEY;
+
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((format(printf, 1, 2)))
+#endif
+static void
+WriteDebugFormat(const char* format, ...)
+{
+    char message[kMessageSize];
+    va_list arguments;
+    va_start(arguments, format);
+    int written = vsnprintf(message, sizeof message, format, arguments);
+    va_end(arguments);
+    if (written < 0) message[0] = 0;
+    WriteDebugLog(message);
+}
+
+// Copies as much of source as fits, always NUL-terminated.
+static void CopyCut(char* destination, size_t size, const char* source)
+{
+    size_t length = strlen(source);
+    if (length >= size) length = size - 1;
+    memcpy(destination, source, length);
+    destination[length] = 0;
+}
+
+enum ValueRead { kValueRead, kValueSizeUnknown, kValueNotRead };
+
+// Reads a value as text, whatever its type: its size first, then its data into a zero-filled buffer
+// one byte longer than the data, so that data without a NUL of its own still ends inside. Returns the
+// buffer for the caller to free (NULL when none could be allocated); when the read fails the buffer
+// holds what the read left in it.
+static char* ReadValueText(OsKey key, const char* valueName, ValueRead* read)
+{
+    OsDword size = 0;
+    if (OsRegQueryValueEx(key, valueName, NULL, NULL, &size) != OS_ERROR_SUCCESS) {
+        *read = kValueSizeUnknown;
+        return NULL;
+    }
+    *read = kValueNotRead;
+    if (size == 0xFFFFFFFFu) return NULL;
+    char* buffer = static_cast<char*>(calloc(static_cast<size_t>(size) + 1, 1));
+    if (buffer == NULL) return NULL;
+    OsDword length = size;
+    if (OsRegQueryValueEx(key, valueName, NULL, reinterpret_cast<uint8_t*>(buffer), &length) == OS_ERROR_SUCCESS)
+        *read = kValueRead;
+    return buffer;
+}
+
+// ---- The product's Patches node ----
+
+static void StorePatchValue(PatchRecord* record, const char* valueName, const char* data)
+{
+    if (CompareIgnoreCase(valueName, "Description") == 0) {
+        CopyCut(record->description, sizeof record->description, data);
+        WriteDebugFormat("Description has been set to %s for qxFix %s", record->description, record->name);
+    } else if (CompareIgnoreCase(valueName, "Group") == 0) {
+        CopyCut(record->group, sizeof record->group, data);
+        WriteDebugFormat("Group has been set to %s for qxFix %s", record->group, record->name);
+    } else if (CompareIgnoreCase(valueName, "BaseProductCode") == 0) {
+        if (CopyText(record->baseProductCode, sizeof record->baseProductCode, data) != 0) {
+            record->baseProductCode[0] = 0;
+            WriteDebugFormat("BaseProductCode of qxFix %s is longer than %d characters and is left empty", record->name,
+                             static_cast<int>(sizeof record->baseProductCode) - 1);
+            return;
+        }
+        WriteDebugFormat("BaseProductCode has been set to %s for qxFix %s", record->baseProductCode, record->name);
+    }
+}
+
+// Reads every value of one qxFix key into its record. Returns 0, or -1 when a value failed.
+static int ReadPatchValues(OsKey key, PatchRecord* record)
+{
+    int status = 0;
+    char valueName[kNameSize];
+    for (OsDword index = 0;; ++index) {
+        OsDword nameSize = sizeof valueName;
+        long result = OsRegEnumValue(key, index, valueName, &nameSize);
+        if (result == OS_ERROR_MORE_DATA) continue; // a name that long is none of the three we read
+        if (result != OS_ERROR_SUCCESS) break;
+        ValueRead read;
+        char* data = ReadValueText(key, valueName, &read);
+        if (read == kValueSizeUnknown) {
+            WriteDebugFormat("GetPatchInfo failed to open %s registry value for %s key", valueName, record->name);
+            status = -1;
+            continue;
+        }
+        if (read == kValueNotRead) {
+            WriteDebugFormat("GetPatchInfo failed to retrieve %s registry value for %s key", valueName, record->name);
+            status = -1;
+        }
+        if (data != NULL) StorePatchValue(record, valueName, data);
+        free(data);
+    }
+    return status;
+}
+
+// Opens one qxFix key and fills record from it. Returns 0, -1 when the key could not be opened
+// (the record is then untouched) or -2 when it opened but a value failed.
+static int ReadPatchKey(OsKey root, const char* nodePath, const char* keyName, PatchRecord* record)
+{
+    char keyPath[kKeyPathSize];
+    OsKey key = NULL;
+    if (FormatText(keyPath, sizeof keyPath, "%s%s\\", nodePath, keyName) != 0 ||
+        OsRegOpenKeyEx(root, keyPath, 0, kProductAccess, &key) != OS_ERROR_SUCCESS) {
+        WriteDebugFormat("Failed to open a handle to the registry key %s", keyPath);
+        return -1;
+    }
+    CopyText(record->name, sizeof record->name, keyName);
+    WriteDebugFormat("qxFix has been set to %s", record->name);
+    int status = ReadPatchValues(key, record) == 0 ? 0 : -2;
+    OsRegCloseKey(key);
+    return status;
+}
+
+int GetPatchInfo(OsKey root, const char* nodePath, PatchRecord* list)
+{
+    OsKey node = NULL;
+    if (OsRegOpenKeyEx(root, nodePath, 0, kProductAccess, &node) != OS_ERROR_SUCCESS) {
+        WriteDebugFormat("Failed to open a handle to the registry key %s", nodePath);
+        return -1;
+    }
+    int status = 0;
+    int count = 0;
+    char keyName[kNameSize];
+    for (OsDword index = 0;; ++index) {
+        OsDword nameSize = sizeof keyName;
+        long result = OsRegEnumKeyEx(node, index, keyName, &nameSize);
+        if (result == OS_ERROR_MORE_DATA) {
+            WriteDebugFormat("A qxFix key whose name is longer than %d characters is left out of the list",
+                             kNameSize - 1);
+            continue;
+        }
+        if (result != OS_ERROR_SUCCESS) break;
+        if (strlen(keyName) >= sizeof list->name) {
+            WriteDebugFormat("qxFix key %s is left out of the list: its name is longer than %d characters", keyName,
+                             static_cast<int>(sizeof list->name) - 1);
+            continue;
+        }
+        if (count == kPatchListSize) {
+            WriteDebugFormat("More than %d qxFixes are installed: %s and the keys after it are left out of the list",
+                             kPatchListSize, keyName);
+            break;
+        }
+        int read = ReadPatchKey(root, nodePath, keyName, &list[count]);
+        if (read != -1) ++count;
+        if (read != 0) status = -1;
+    }
+    OsRegCloseKey(node);
+    return status == -1 ? -1 : count;
+}
+
+// ---- The Windows Installer's records ----
+
+// Reads Installed of an open patch key into record's installDate. Returns 0, or -1 when it failed.
+static int ReadInstallDate(OsKey key, const char* keyPath, PatchRecord* record)
+{
+    ValueRead read;
+    char* date = ReadValueText(key, "Installed", &read);
+    int status = -1;
+    if (read == kValueSizeUnknown) {
+        WriteDebugFormat("GetMsiPatchInfo failed to open Installed registry value for %s key", keyPath);
+    } else if (read == kValueNotRead) {
+        WriteDebugFormat("GetMsiPatchInfo failed to retrieve Installed registry value for %s key", keyPath);
+    } else if (CopyText(record->installDate, sizeof record->installDate, date) != 0) {
+        record->installDate[0] = 0;
+        WriteDebugFormat("Installed value of %s key is longer than %d characters: the install date of qxFix %s "
+                         "is left empty",
+                         keyPath, static_cast<int>(sizeof record->installDate) - 1, record->name);
+        status = 0;
+    } else {
+        status = 0;
+    }
+    free(date);
+    return status;
+}
+
+// One patch key of one product: every record of that product whose name occurs in the patch's
+// display name takes its patch code and install date. Returns 0, or -1 when a step failed.
+static int ReadInstallerPatch(OsKey root, const char* caPatchKeyName, const char* patchKeyName, const char* productCode,
+                              PatchRecord* list, int count)
+{
+    char caDisplayNameKey[kKeyPathSize];
+    int fits = FormatText(caDisplayNameKey, sizeof caDisplayNameKey, "%s\\%s", caPatchKeyName, patchKeyName) == 0;
+    WriteDebugFormat("caDisplayNameKey for MsiGetPatchInfo is %s", caDisplayNameKey);
+    OsKey key = NULL;
+    if (!fits || OsRegOpenKeyEx(root, caDisplayNameKey, 0, kInstallerAccess, &key) != OS_ERROR_SUCCESS) {
+        WriteDebugFormat("GetMsiPatchInfo failed to open a handle to the registry key %s", caDisplayNameKey);
+        return -1;
+    }
+    ValueRead read;
+    char* displayName = ReadValueText(key, "DisplayName", &read);
+    int status = 0;
+    if (read == kValueSizeUnknown) {
+        WriteDebugFormat("GetMsiPatchInfo failed to open DisplayName registry value for %s key", caDisplayNameKey);
+        status = -1;
+    } else if (read == kValueNotRead) {
+        WriteDebugFormat("GetMsiPatchInfo failed to retrieve DisplayName registry value for %s key", caDisplayNameKey);
+        status = -1;
+    } else {
+        for (int i = 0; i < count; ++i) {
+            PatchRecord* record = &list[i];
+            if (CompareIgnoreCase(record->baseProductCode, productCode) != 0) continue;
+            if (strstr(displayName, record->name) == NULL) continue;
+            UnpackGuid(patchKeyName, record->packageCode, sizeof record->packageCode);
+            if (ReadInstallDate(key, caDisplayNameKey, record) != 0) status = -1;
+        }
+    }
+    free(displayName);
+    OsRegCloseKey(key);
+    return status;
+}
+
+// The patches one account has of one product. Returns 0, or -1 when a step failed.
+static int ReadProductPatches(OsKey root, const char* treePath, const char* account, const char* productCode,
+                              PatchRecord* list, int count)
+{
+    char packed[kPackedGuidLength + 1];
+    PackGuid(productCode, packed, sizeof packed);
+    char caPatchKeyName[kKeyPathSize];
+    int fits = FormatText(caPatchKeyName, sizeof caPatchKeyName, "%s%s\\Products\\%s\\Patches", treePath, account,
+                          packed) == 0;
+    WriteDebugFormat("caPatchKeyName for MsiGetPatchInfo is %s", caPatchKeyName);
+    OsKey patches = NULL;
+    if (!fits || OsRegOpenKeyEx(root, caPatchKeyName, 0, kInstallerAccess, &patches) != OS_ERROR_SUCCESS) {
+        WriteDebugFormat("GetMsiPatchInfo failed to open a handle to the registry key %s", caPatchKeyName);
+        return -1;
+    }
+    int status = 0;
+    char patchKeyName[kNameSize];
+    for (OsDword index = 0;; ++index) {
+        OsDword nameSize = sizeof patchKeyName;
+        long result = OsRegEnumKeyEx(patches, index, patchKeyName, &nameSize);
+        if (result == OS_ERROR_MORE_DATA) continue; // no packed patch code is that long
+        if (result != OS_ERROR_SUCCESS) break;
+        if (ReadInstallerPatch(root, caPatchKeyName, patchKeyName, productCode, list, count) != 0) status = -1;
+    }
+    OsRegCloseKey(patches);
+    return status;
+}
+
+// True when no earlier record has the same product code (product codes ignore letter case).
+static int IsFirstOfItsProduct(const PatchRecord* list, int index)
+{
+    for (int i = 0; i < index; ++i)
+        if (CompareIgnoreCase(list[i].baseProductCode, list[index].baseProductCode) == 0) return 0;
+    return 1;
+}
+
+int GetMsiPatchInfo(OsKey root, const char* treePath, PatchRecord* list, int count)
+{
+    OsKey tree = NULL;
+    if (OsRegOpenKeyEx(root, treePath, 0, kInstallerAccess, &tree) != OS_ERROR_SUCCESS) {
+        WriteDebugFormat("GetMsiPatchInfo failed to open a handle to the registry key %s", treePath);
+        return -1;
+    }
+    int status = 0;
+    char account[kNameSize];
+    for (OsDword index = 0;; ++index) {
+        OsDword nameSize = sizeof account;
+        long result = OsRegEnumKeyEx(tree, index, account, &nameSize);
+        if (result == OS_ERROR_MORE_DATA) {
+            WriteDebugFormat("GetMsiPatchInfo passes over an account key whose name is longer than %d characters",
+                             kNameSize - 1);
+            status = -1;
+            continue;
+        }
+        if (result != OS_ERROR_SUCCESS) break;
+        for (int i = 0; i < count; ++i) {
+            if (!IsFirstOfItsProduct(list, i)) continue;
+            if (ReadProductPatches(root, treePath, account, list[i].baseProductCode, list, count) != 0) status = -1;
+        }
+    }
+    OsRegCloseKey(tree);
+    return status;
+}
+
+void BuildUninstallCommands(PatchRecord* list, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        PatchRecord* record = &list[i];
+        if (FormatText(record->uninstallCommand, sizeof record->uninstallCommand,
+                       "msiexec.exe /package %s /uninstall %s /passive", record->baseProductCode,
+                       record->packageCode) != 0)
+            record->uninstallCommand[0] = 0;
+    }
+}
+
+int BuildPatchList(PatchRecord* list)
+{
+    // Every record starts empty, so that nothing of an earlier build's qxFix in the same slot stays
+    // behind in a record whose own key lacks that value.
+    memset(list, 0, sizeof *list * kPatchListSize);
+    int count = GetPatchInfo(OS_HKEY_LOCAL_MACHINE, kPatchesNodePath, list);
+    if (count > 0) {
+        GetMsiPatchInfo(OS_HKEY_LOCAL_MACHINE, kInstallerUserDataPath, list, count);
+        BuildUninstallCommands(list, count);
+    }
+    return count;
+}

@@ -1,0 +1,111 @@
+#include "maintenance/velbrin_main.h"
+
+#include <string.h>
+
+#include "common/output.h"
+#include "common/text.h"
+#include "maintenance/patch_listing.h"
+#include "maintenance/patch_record.h"
+#include "maintenance/patch_records.h"
+#include "maintenance/patch_removal.h"
+#include "maintenance/usage_text.h"
+
+static const char kVersion[] = "1.0.0.0";
+static const char kBuildLevel[] = "Level_01";
+
+static const char kNoPatchName[] = "The name of a patch must be specified with the REMOVE argument";
+static const char kNoPatchNameLine[] = "The name of a patch must be specified with the REMOVE argument\n";
+static const char kNothingToRemove[] = "velbrin is unable to locate any qxFixes for removal";
+static const char kNothingToRemoveLine[] = "velbrin is unable to locate any qxFixes for removal\n";
+static const char kRemovingAll[] = "Removing all Korvane patches on the system";
+
+enum { kRemovalTargetSize = 15, kMessageSize = 512 };
+
+static int EndWithUsage()
+{
+    PrintUsage();
+    return 1;
+}
+
+// LOG=<path>: application logging on, the path as given (lowered), and the start-up lines in it.
+static void TakeLogWord(const char* word)
+{
+    g_outputSettings.applicationLogging = 1;
+    SetLogPath(word + 4);
+    char message[kMessageSize];
+    FormatText(message, sizeof message, "velbrin version: %s", kVersion);
+    WriteLog(message);
+    FormatText(message, sizeof message, "Build level: %s", kBuildLevel);
+    WriteLog(message);
+}
+
+static void ListPatches(PatchRecord* list)
+{
+    WriteDebugLog("Running LIST");
+    int count = BuildPatchList(list);
+    PrintPatchList(list, count);
+}
+
+// REMOVE <name>: rebuilds the list and removes the named qxFix, or every one for ALL. Returns 1 on
+// success, 0 when nothing was found to remove or a removal failed.
+static int RemovePatches(const char* word, PatchRecord* list)
+{
+    // A name too long for the target can match no record (their names are as short); it is passed
+    // on whole, so that the "not installed" message names it as given.
+    char target[kRemovalTargetSize];
+    const char* name = CopyText(target, sizeof target, word) == 0 ? target : word;
+    int count = BuildPatchList(list);
+    if (count < 1) {
+        WriteLog(kNothingToRemove);
+        PrintMessage(kNothingToRemoveLine);
+        return 0;
+    }
+    if (CompareIgnoreCase(name, "ALL") == 0) {
+        WriteLog(kRemovingAll);
+        PrintMessage(kRemovingAll);
+        return RemoveAllPatches(list, count);
+    }
+    return RemovePatch(name, list, count);
+}
+
+int VelbrinMain(int argc, char* argv[])
+{
+    UseMaintenanceOutputSettings();
+    int result = 0;
+    PatchRecord list[kPatchListSize];
+    memset(list, 0, sizeof list);
+
+    if (argc < 2) return EndWithUsage();
+    if (CompareIgnoreCase(argv[1], "/h") == 0 || CompareIgnoreCase(argv[1], "HELP") == 0) return EndWithUsage();
+
+    // The option words need enough words on the whole command line, wherever those stand.
+    const int words = argc - 1;
+    for (int i = 1; i < argc; ++i) {
+        char* word = argv[i];
+        LowerInPlace(word);
+        if (strncmp(word, "log=", 4) == 0) {
+            if (words < 2) return EndWithUsage();
+            TakeLogWord(word);
+        } else if (CompareIgnoreCase(word, "DEBUG") == 0) {
+            if (words < 3) return EndWithUsage();
+            g_outputSettings.debugLogging = 1;
+            WriteDebugLog("Debug logging enabled");
+        } else if (CompareIgnoreCase(word, "SILENT") == 0) {
+            if (words < 2) return EndWithUsage();
+            g_outputSettings.console = 0;
+            WriteDebugLog("Running SILENT");
+        } else if (CompareIgnoreCase(word, "LIST") == 0) {
+            ListPatches(list);
+        } else if (CompareIgnoreCase(word, "REMOVE") == 0) {
+            WriteDebugLog("Running REMOVE");
+            if (i + 1 >= argc) {
+                WriteLog(kNoPatchName);
+                PrintMessage(kNoPatchNameLine);
+                return EndWithUsage();
+            }
+            ++i; // the name is taken as it stands, never as a command word
+            if (!RemovePatches(argv[i], list)) result = 1;
+        }
+    }
+    return result;
+}

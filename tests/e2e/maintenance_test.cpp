@@ -1,0 +1,227 @@
+// velbrin.exe under Wine: a real registry with the product's Patches node (32-bit view) and the
+// Windows Installer's records (64-bit view), and a stand-in msiexec.exe in the system directory that
+// records its command line and exits with the code a test chooses.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/support/wine.h"
+
+namespace
+{
+
+const char kProductA[] = "{12345678-ABCD-EF01-2345-6789ABCDEF01}";
+const char kPatch1[] = "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}";
+const char kPatch2[] = "{F1E2D3C4-B5A6-9788-6950-4132ABCDEF10}";
+
+// The product's Patches node, as a 32-bit program writes it (32-bit view), and the Windows
+// Installer's records (64-bit view).
+const char kProductNode[] = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\kvn4.22.00pf2]\n"
+                            "\"Description\"=\"Agent fix for the IPC service\"\n"
+                            "\"Group\"=\"Critical\"\n"
+                            "\"BaseProductCode\"=\"{12345678-ABCD-EF01-2345-6789ABCDEF01}\"\n\n"
+                            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\kvn4.22.00pf3]\n"
+                            "\"Description\"=\"Server fix for the scheduler\"\n"
+                            "\"BaseProductCode\"=\"{12345678-ABCD-EF01-2345-6789ABCDEF01}\"\n";
+const char kInstallerRecords[] =
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\S-1-5-18\\Products\\"
+    "87654321DCBA10FE32547698BADCFE10\\Patches\\D3C2B1A0F5E4170628394A5B6C7D8E9F]\n"
+    "\"DisplayName\"=\"QX Critical Fix kvn4.22.00pf2\"\n"
+    "\"Installed\"=\"20060129\"\n\n"
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\S-1-5-18\\Products\\"
+    "87654321DCBA10FE32547698BADCFE10\\Patches\\4C3D2E1F6A5B887996051423BADCFE01]\n"
+    "\"DisplayName\"=\"QX Critical Fix kvn4.22.00pf3\"\n"
+    "\"Installed\"=\"20060214\"\n";
+const char kInstallerProductKey[] =
+    "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\S-1-5-18\\Products\\"
+    "87654321DCBA10FE32547698BADCFE10";
+
+// Imports a REGEDIT4 text into one registry view ("32" or "64"); "wine regedit" may be either.
+void ImportIntoView(const std::string& text, const std::string& view)
+{
+    e2e::WriteFile(e2e::HostPath("C:\\velbrin-import.reg"), "REGEDIT4\n\n" + text + "\n");
+    ASSERT_EQ(e2e::Wine("wine reg import C:\\\\velbrin-import.reg /reg:" + view), 0) << text;
+    e2e::RemoveFile(e2e::HostPath("C:\\velbrin-import.reg"));
+}
+
+const char kUsage[] =
+    "\nvelbrin.exe is a commandline utility to list Zentrik Korvane qxFixes\n                 installed"
+    "\n\nvelbrin.exe SILENT LOG=<logfile.log> DEBUG LIST"
+    "\n\nValid parameters:"
+    "\n\n  SILENT - Do not display progress to the screen"
+    "\n  LOG=   - Log application messages to specified log file"
+    "\n  DEBUG  - Log debug messages"
+    "\n  LIST   - List the Korvane patches installed"
+    "\n\nExample:"
+    "\n\n  Log application and debug messages to the file C:\\fixlist.log when listing\n  the qxfixes installed"
+    "\n\n    velbrin.exe \"LOG=C:\\Test Log\\clean.log\" DEBUG LIST\n";
+
+const std::vector<std::string> kListing = {
+    "qxFix:\t\tkvn4.22.00pf2",
+    "Description:\tAgent fix for the IPC service",
+    "Group:\t\tCritical",
+    "Date Installed:\t20060129",
+    std::string("Package Code:\t") + kPatch1,
+    std::string("Base Product:\t") + kProductA,
+    "qxFix:\t\tkvn4.22.00pf3",
+    "Description:\tServer fix for the scheduler",
+    "Group:\t\t",
+    "Date Installed:\t20060214",
+    std::string("Package Code:\t") + kPatch2,
+    std::string("Base Product:\t") + kProductA,
+};
+
+// Standard output is in text mode: each line break reaches it as CR LF.
+std::string Console(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
+std::string Console(const std::vector<std::string>& messages)
+{
+    std::string out;
+    for (const std::string& message : messages)
+        out += "\n" + message;
+    return Console(out);
+}
+
+std::string Recorded(const std::string& patchCode)
+{
+    return std::string("msiexec.exe|\"C:\\windows\\system32\\msiexec.exe\" /package ") + kProductA + " /uninstall " +
+           patchCode + " /passive|C:\\windows\\system32";
+}
+
+class Maintenance : public ::testing::Test
+{
+  protected:
+    // The stand-in takes the place of Wine's own msiexec.exe for the suite, which is put back at its end.
+    static void SetUpTestSuite()
+    {
+        ImportIntoView(kProductNode, "32");
+        ImportIntoView(kInstallerRecords, "64");
+        if (!e2e::FileExists(SavedMsiexec())) e2e::CopyFile(Msiexec(), SavedMsiexec());
+        e2e::CopyFile(e2e::TestProgram("standin.exe"), Msiexec());
+    }
+    static void TearDownTestSuite()
+    {
+        e2e::CopyFile(SavedMsiexec(), Msiexec());
+        e2e::RemoveFile(SavedMsiexec());
+        e2e::RemoveFile(RecordFile());
+        e2e::Wine("wine reg delete 'HKLM\\SOFTWARE\\Zentrik' /f /reg:32");
+        e2e::Wine(std::string("wine reg delete '") + kInstallerProductKey + "' /f /reg:64");
+    }
+    void SetUp() override { e2e::RemoveFile(RecordFile()); }
+
+    static std::string Msiexec() { return e2e::HostPath("C:\\windows\\syswow64\\msiexec.exe"); }
+    static std::string SavedMsiexec() { return e2e::HostPath("C:\\windows\\syswow64\\msiexec.exe.saved"); }
+    static std::string RecordFile() { return e2e::HostPath("C:\\velbrin-msiexec.txt"); }
+
+    static e2e::RunResult Run(const std::vector<std::string>& words, const std::string& msiexecExitCode = "0")
+    {
+        return e2e::Run(e2e::DistProgram("velbrin.exe"), words, "",
+                        {{"STANDIN_RECORD", "C:\\velbrin-msiexec.txt"}, {"STANDIN_EXIT_MSIEXEC", msiexecExitCode}});
+    }
+};
+
+TEST_F(Maintenance, UsageTextIsPrintedWhateverTheConsoleSetting)
+{
+    for (const std::vector<std::string>& words : {std::vector<std::string>{}, {"SILENT"}, {"/h", "LIST"}}) {
+        e2e::RunResult run = Run(words);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, Console(kUsage));
+        EXPECT_TRUE(run.dialogs.empty());
+    }
+}
+
+TEST_F(Maintenance, ListShowsEachQxFixWithItsPatchCodeFromTheWindowsInstaller)
+{
+    e2e::RunResult run = Run({"LIST"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, Console(kListing));
+    EXPECT_TRUE(run.dialogs.empty());
+
+    run = Run({"SILENT", "LIST"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "");
+}
+
+TEST_F(Maintenance, LogAndDebugWordsWriteTheNamedFileInLowerCase)
+{
+    e2e::MakeDirectories(e2e::HostPath("C:\\logs"));
+    e2e::RemoveFile(e2e::HostPath("C:\\logs\\list.log"));
+    e2e::RunResult run = Run({"LOG=C:\\Logs\\List.LOG", "SILENT", "LIST", "DEBUG", "LIST"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    std::vector<std::string> log = e2e::Lines(e2e::HostPath("C:\\logs\\list.log"), true);
+    std::vector<std::string> expected = {"velbrin version: 1.0.0.0", "Build level: Level_01"};
+    expected.insert(expected.end(), kListing.begin(), kListing.end());
+    expected.push_back("Debug logging enabled");
+    expected.push_back("Running LIST");
+    expected.push_back("qxFix has been set to kvn4.22.00pf2");
+    ASSERT_GE(log.size(), expected.size() + kListing.size()) << e2e::ReadFile(e2e::HostPath("C:\\logs\\list.log"));
+    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + static_cast<long>(expected.size())), expected);
+    EXPECT_EQ(std::vector<std::string>(log.end() - static_cast<long>(kListing.size()), log.end()), kListing);
+    const std::string patches =
+        "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\S-1-5-18\\Products\\"
+        "87654321DCBA10FE32547698BADCFE10\\Patches";
+    bool found = false;
+    for (const std::string& line : log)
+        found |= line == "caPatchKeyName for MsiGetPatchInfo is " + patches;
+    EXPECT_TRUE(found);
+}
+
+TEST_F(Maintenance, RemoveRunsTheInstallerFromTheSystemDirectoryForOneOrAll)
+{
+    e2e::RunResult run = Run({"REMOVE", "KVN4.22.00PF3"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(e2e::Lines(RecordFile()), std::vector<std::string>{Recorded(kPatch2)});
+    EXPECT_EQ(run.out, Console(std::vector<std::string>{
+                           "Attempting to uninstall kvn4.22.00pf3",
+                           "The qxFix kvn4.22.00pf3 uninstall process exited with Windows Installer return code 0"}));
+
+    e2e::RemoveFile(RecordFile());
+    run = Run({"REMOVE", "all"}, "3010");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(e2e::Lines(RecordFile()), (std::vector<std::string>{Recorded(kPatch1), Recorded(kPatch2)}));
+    EXPECT_NE(run.out.find("The qxFix kvn4.22.00pf3 uninstall process exited with Windows Installer return code 3010"),
+              std::string::npos);
+}
+
+TEST_F(Maintenance, FailedRemovalsEndWithExitCodeOne)
+{
+    e2e::RunResult run = Run({"REMOVE", "kvn4.22.00pf2"}, "1603");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(e2e::Lines(RecordFile()), std::vector<std::string>{Recorded(kPatch1)});
+    EXPECT_NE(run.out.find("Windows Installer return code 1603"), std::string::npos);
+
+    e2e::RemoveFile(RecordFile());
+    run = Run({"REMOVE", "kvn4.22.00pf9"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_FALSE(e2e::FileExists(RecordFile()));
+    EXPECT_EQ(run.out, Console("\nPatch kvn4.22.00pf9 does not appear to be installed. Unable to uninstall."));
+}
+
+TEST_F(Maintenance, ProgramIsA32BitConsoleExecutableRunAsInvokerWithItsVersion)
+{
+    std::string description;
+    ASSERT_EQ(e2e::Wine("file " + e2e::DistProgram("velbrin.exe"), &description), 0);
+    EXPECT_NE(description.find("PE32 executable (console) Intel 80386"), std::string::npos) << description;
+    std::string image = e2e::ReadFile(e2e::DistProgram("velbrin.exe"));
+    auto wide = [](const std::string& text) {
+        std::string out;
+        for (char c : text)
+            out += std::string(1, c) + '\0';
+        return out;
+    };
+    EXPECT_NE(image.find(wide("Zentrik Korvane qxFix Maintenance Utility")), std::string::npos);
+    EXPECT_NE(image.find(wide("1.0.0.0")), std::string::npos);
+    EXPECT_NE(image.find("level=\"asInvoker\""), std::string::npos);
+}
+
+} // namespace

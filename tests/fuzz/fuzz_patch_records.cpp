@@ -1,0 +1,141 @@
+// Fuzzes the GUID conversions and the building of the patch list from odd registry data: any key
+// names, value names, value types and data, in both registry views. No crash, no write past a
+// field, every field NUL-terminated within its width, and no key left open.
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "common/output.h"
+#include "maintenance/guid_text.h"
+#include "maintenance/patch_records.h"
+#include "tests/fake/fake_os.h"
+
+namespace
+{
+
+const char kNode[] = "SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches";
+const char kUserData[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData";
+
+class Input
+{
+  public:
+    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    bool empty() const { return position_ >= size_; }
+    uint8_t Byte() { return empty() ? 0 : data_[position_++]; }
+    // A text of up to 300 bytes (length bytes from 250 on stand for 250 to 300, so that names too
+    // long for a 256-byte buffer occur). A key name holds no backslash and no NUL.
+    std::string Text(bool keyName)
+    {
+        int length = Byte();
+        if (length >= 250) length = 250 + (length - 250) * 10;
+        std::string text;
+        for (int i = 0; i < length && !empty(); ++i) {
+            char c = static_cast<char>(Byte());
+            if (keyName && (c == '\\' || c == 0)) c = '_';
+            text += c;
+        }
+        return text;
+    }
+    std::vector<uint8_t> Data()
+    {
+        std::string text = Text(false);
+        return std::vector<uint8_t>(text.begin(), text.end());
+    }
+
+  private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t position_ = 0;
+};
+
+void CheckField(const char* field, size_t size)
+{
+    if (memchr(field, 0, size) == nullptr) abort();
+}
+
+void CheckGuidConversions(Input& input)
+{
+    std::string text = input.Text(false);
+    char packed[kPackedGuidLength + 1];
+    char unpacked[kBracedGuidLength + 1];
+    PackGuid(text.c_str(), packed, sizeof packed);
+    UnpackGuid(text.c_str(), unpacked, sizeof unpacked);
+    if (strlen(packed) > kPackedGuidLength || strlen(unpacked) > kBracedGuidLength) abort();
+    // A full packed text comes back whole from its braced form.
+    char again[kPackedGuidLength + 1];
+    if (strlen(text.c_str()) >= kPackedGuidLength) {
+        PackGuid(unpacked, again, sizeof again);
+        if (strncmp(again, text.c_str(), kPackedGuidLength) != 0) abort();
+    }
+}
+
+void BuildMachine(Input& input)
+{
+    static const char* const kValueNames[] = {"Description", "GROUP",     "BaseProductCode",
+                                              "DisplayName", "Installed", "other"};
+    static const char* const kProducts[] = {"{12345678-ABCD-EF01-2345-6789ABCDEF01}", ""};
+    while (!input.empty()) {
+        uint8_t op = input.Byte();
+        std::string name = input.Text(true);
+        const char* valueName = kValueNames[input.Byte() % 6];
+        OsDword type = input.Byte() % 8;
+        std::vector<uint8_t> data = input.Data();
+        switch (op % 6) {
+        case 0:
+            fake::AddKey(std::string(kNode) + "\\" + name);
+            break;
+        case 1:
+            fake::SetValue(std::string(kNode) + "\\" + name, valueName, type, data);
+            break;
+        case 2:
+            fake::SetString(std::string(kNode) + "\\" + name, "BaseProductCode", kProducts[op / 6 % 2]);
+            break;
+        case 3:
+            fake::SetValue(std::string(kUserData) +
+                               "\\S-1-5-18\\Products\\87654321DCBA10FE32547698BADCFE10\\Patches\\" + name,
+                           valueName, type, data, fake::View64);
+            break;
+        case 4:
+            fake::AddKey(std::string(kUserData) + "\\" + name + "\\Products", fake::View64);
+            break;
+        case 5:
+            fake::Fail(op & 0x80 ? "OsRegQueryValueEx" : "OsRegOpenKeyEx", OS_ERROR_ACCESS_DENIED, op % 7);
+            break;
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Input input(data, size);
+    fake::Reset();
+    UseMaintenanceOutputSettings();
+    SetLogPath("C:\\fuzz.log");
+    g_outputSettings.debugLogging = input.Byte() & 1;
+    CheckGuidConversions(input);
+    BuildMachine(input);
+
+    PatchRecord list[kPatchListSize];
+    memset(list, 0x5A, sizeof list);
+    int count = BuildPatchList(list);
+    if (count < -1 || count > kPatchListSize) abort();
+    for (int i = 0; i < (count > 0 ? count : 0); ++i) {
+        const PatchRecord& r = list[i];
+        CheckField(r.name, sizeof r.name);
+        CheckField(r.packageCode, sizeof r.packageCode);
+        CheckField(r.description, sizeof r.description);
+        CheckField(r.uninstallCommand, sizeof r.uninstallCommand);
+        CheckField(r.installDate, sizeof r.installDate);
+        CheckField(r.group, sizeof r.group);
+        CheckField(r.baseProductCode, sizeof r.baseProductCode);
+        if (r.name[0] == 0) abort();
+        if (strlen(r.packageCode) > kBracedGuidLength) abort();
+    }
+    if (fake::OpenKeyCount() != 0) abort();
+    return 0;
+}

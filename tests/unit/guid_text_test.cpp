@@ -1,0 +1,83 @@
+// The braced and packed text forms of a GUID.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <random>
+#include <string>
+
+#include "maintenance/guid_text.h"
+
+namespace
+{
+
+std::string Pack(const std::string& guid)
+{
+    char packed[64];
+    memset(packed, 'x', sizeof packed);
+    PackGuid(guid.c_str(), packed, sizeof packed);
+    return packed;
+}
+
+std::string Unpack(const std::string& packed)
+{
+    char guid[64];
+    memset(guid, 'x', sizeof guid);
+    UnpackGuid(packed.c_str(), guid, sizeof guid);
+    return guid;
+}
+
+TEST(GuidText, PacksAndUnpacksTheWindowsInstallerKeyForm)
+{
+    EXPECT_EQ(Pack("{12345678-ABCD-EF01-2345-6789ABCDEF01}"), "87654321DCBA10FE32547698BADCFE10");
+    EXPECT_EQ(Unpack("87654321DCBA10FE32547698BADCFE10"), "{12345678-ABCD-EF01-2345-6789ABCDEF01}");
+    // Letter case is kept, and nothing is checked.
+    EXPECT_EQ(Pack("{abcdefgh-ijkl-mnop-qrst-uvwxyz012345}"), "hgfedcbalkjiponmrqtsvuxwzy103254");
+}
+
+TEST(GuidText, UnpackIsTheInverseOfPackOnRandomGuids)
+{
+    std::mt19937 random(20060129);
+    const char digits[] = "0123456789ABCDEFabcdef";
+    for (int n = 0; n < 500; ++n) {
+        std::string guid = "{";
+        for (int i = 1; i < 37; ++i)
+            guid += (i == 9 || i == 14 || i == 19 || i == 24) ? '-' : digits[random() % (sizeof digits - 1)];
+        guid += "}";
+        std::string packed = Pack(guid);
+        ASSERT_EQ(packed.size(), 32u) << guid;
+        EXPECT_EQ(packed.find_first_of("{}-"), std::string::npos) << guid;
+        EXPECT_EQ(Unpack(packed), guid);
+        EXPECT_EQ(Pack(Unpack(packed)), packed);
+    }
+}
+
+TEST(GuidText, ShortAndOverlongInputsStayInsideTheirBuffers)
+{
+    const struct {
+        const char* label;
+        std::string input;
+        const char* packed;
+        const char* unpacked;
+    } cases[] = {
+        {"empty", "", "", "{"},
+        // The output stops at the first position the input did not reach.
+        {"braced, cut after the third group", "{12345678-ABCD-EF01", "87654321DCBA10FE", "{7654321{-BA-8-E-DC-0F"},
+        {"packed, cut after eight", "87654321", "", "{12345678-"},
+        {"longer than the work area", std::string(200, '7'), "77777777777777777777777777777777",
+         "{77777777-7777-7777-7777-777777777777}"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Pack(c.input), c.packed) << c.label;
+        EXPECT_EQ(Unpack(c.input), c.unpacked) << c.label;
+    }
+    // An output buffer too small for the result is left empty.
+    char small[32];
+    PackGuid("{12345678-ABCD-EF01-2345-6789ABCDEF01}", small, sizeof small);
+    EXPECT_STREQ(small, "");
+    char fits[39];
+    UnpackGuid("87654321DCBA10FE32547698BADCFE10", fits, sizeof fits);
+    EXPECT_STREQ(fits, "{12345678-ABCD-EF01-2345-6789ABCDEF01}");
+}
+
+} // namespace

@@ -1,0 +1,249 @@
+// The list of installed qxFixes read from the product's Patches node and the Windows Installer's
+// records.
+#include <string.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/output.h"
+#include "maintenance/patch_records.h"
+#include "tests/unit/machine_test.h"
+#include "tests/unit/qxfix_machine.h"
+
+namespace
+{
+
+using namespace qxfix;
+
+const char kDebugLog[] = "C:\\debug.log";
+
+std::string NodeKey(const std::string& name) { return std::string(kNode) + "\\" + name; }
+
+std::string Command(const std::string& product, const std::string& patch)
+{
+    return "msiexec.exe /package " + product + " /uninstall " + patch + " /passive";
+}
+
+class PatchRecordsTest : public MachineTest
+{
+  protected:
+    void SetUp() override
+    {
+        MachineTest::SetUp();
+        UseMaintenanceOutputSettings();
+        SetLogPath(kDebugLog);
+        g_outputSettings.debugLogging = 1;
+        memset(list_, 0, sizeof list_);
+    }
+    static std::vector<std::string> Debug() { return LogMessages(kDebugLog); }
+    static bool Logged(const std::string& message)
+    {
+        std::vector<std::string> lines = Debug();
+        return std::find(lines.begin(), lines.end(), message) != lines.end();
+    }
+    static void ExpectRecord(const PatchRecord& record, const std::vector<std::string>& fields, const char* label)
+    {
+        const char* actual[] = {record.name,        record.packageCode, record.description,    record.uninstallCommand,
+                                record.installDate, record.group,       record.baseProductCode};
+        const char* names[] = {"name",        "packageCode", "description",    "uninstallCommand",
+                               "installDate", "group",       "baseProductCode"};
+        for (size_t i = 0; i < fields.size(); ++i)
+            EXPECT_EQ(actual[i], fields[i]) << label << ": " << names[i];
+    }
+    PatchRecord list_[kPatchListSize];
+};
+
+TEST_F(PatchRecordsTest, TwoQxFixesAreCompletedFromTheirInstallerRecordsReadOnlyAndInTheRightViews)
+{
+    AddTwoQxFixes();
+    // Keys that may only be read: an account with read access still gets the whole list.
+    fake::MakeKeyReadOnly(kNode);
+    fake::MakeKeyReadOnly(NodeKey("kvn4.22.00pf3"));
+    fake::MakeKeyReadOnly(kUserData, fake::View64);
+    fake::MakeKeyReadOnly(InstallerPatchKey(kSystemAccount, kProductAPacked, kPatch2Packed), fake::View64);
+
+    ASSERT_EQ(BuildPatchList(list_), 2);
+    ExpectRecord(list_[0],
+                 {"kvn4.22.00pf2", kPatch1, "Agent fix for the IPC service", Command(kProductA, kPatch1), "20060129",
+                  "Critical", kProductA},
+                 "first");
+    ExpectRecord(list_[1],
+                 {"kvn4.22.00pf3", kPatch2, "Server fix for the scheduler", Command(kProductA, kPatch2), "20060214",
+                  "Security", kProductA},
+                 "second");
+    EXPECT_EQ(list_[2].name[0], 0);
+
+    const std::string systemPatches =
+        std::string(kUserData) + "\\" + kSystemAccount + "\\Products\\" + kProductAPacked + "\\Patches";
+    const std::string userPatches =
+        std::string(kUserData) + "\\" + kUserAccount + "\\Products\\" + kProductAPacked + "\\Patches";
+    const std::vector<std::string> expected = {
+        "qxFix has been set to kvn4.22.00pf2",
+        "Description has been set to Agent fix for the IPC service for qxFix kvn4.22.00pf2",
+        "Group has been set to Critical for qxFix kvn4.22.00pf2",
+        std::string("BaseProductCode has been set to ") + kProductA + " for qxFix kvn4.22.00pf2",
+        "qxFix has been set to kvn4.22.00pf3",
+        "Description has been set to Server fix for the scheduler for qxFix kvn4.22.00pf3",
+        "Group has been set to Security for qxFix kvn4.22.00pf3",
+        std::string("BaseProductCode has been set to ") + kProductA + " for qxFix kvn4.22.00pf3",
+        "caPatchKeyName for MsiGetPatchInfo is " + systemPatches,
+        "caDisplayNameKey for MsiGetPatchInfo is " + systemPatches + "\\" + kPatch1Packed,
+        "caDisplayNameKey for MsiGetPatchInfo is " + systemPatches + "\\" + kPatch2Packed,
+        "caPatchKeyName for MsiGetPatchInfo is " + userPatches,
+        "GetMsiPatchInfo failed to open a handle to the registry key " + userPatches,
+    };
+    EXPECT_EQ(Debug(), expected);
+    EXPECT_EQ(fake::OpenKeyCount(), 0);
+    EXPECT_EQ(fake::Stdout(), "");
+}
+
+TEST_F(PatchRecordsTest, ProductNodeStatesGiveTheirCountAndMessages)
+{
+    const std::string key = NodeKey("kvn4.22.00pf2");
+    const struct {
+        const char* label;
+        std::function<void()> machine;
+        int count;
+        const char* description;
+        const char* group;
+        std::string message; // a debug line the build writes ("" for none at all)
+    } cases[] = {
+        {"missing node", [] {}, -1, "", "",
+         "Failed to open a handle to the registry key SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\"},
+        {"empty node", [] { fake::AddKey(kNode); }, 0, "", "", ""},
+        {"missing Group",
+         [&] {
+             fake::SetString(key, "Description", "d");
+             fake::SetString(key, "BaseProductCode", kProductA);
+         },
+         1, "d", "", "Description has been set to d for qxFix kvn4.22.00pf2"},
+        {"value names in other letter cases",
+         [&] {
+             fake::SetString(key, "DESCRIPTION", "d");
+             fake::SetString(key, "group", "g");
+             fake::SetString(key, "baseproductcode", kProductA);
+             fake::SetString(key, "Publisher", "ignored");
+         },
+         1, "d", "g", "Group has been set to g for qxFix kvn4.22.00pf2"},
+        {"Description whose size cannot be learned",
+         [] {
+             AddQxFix("kvn4.22.00pf2", "d", "g", kProductA);
+             fake::Fail("OsRegQueryValueEx", OS_ERROR_ACCESS_DENIED);
+         },
+         -1, "", "g", "GetPatchInfo failed to open Description registry value for kvn4.22.00pf2 key"},
+        {"Description that cannot be read",
+         [] {
+             AddQxFix("kvn4.22.00pf2", "d", "g", kProductA);
+             fake::Fail("OsRegQueryValueEx", OS_ERROR_ACCESS_DENIED, 1);
+         },
+         -1, "", "g", "GetPatchInfo failed to retrieve Description registry value for kvn4.22.00pf2 key"},
+        {"qxFix key that cannot be opened",
+         [] {
+             AddQxFix("kvn4.22.00pf2", "d", "g", kProductA);
+             fake::Fail("OsRegOpenKeyEx", OS_ERROR_ACCESS_DENIED, 1);
+         },
+         -1, "", "",
+         "Failed to open a handle to the registry key SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\kvn4.22.00pf2\\"},
+    };
+    for (const auto& c : cases) {
+        fake::Reset();
+        memset(list_, 0, sizeof list_);
+        c.machine();
+        EXPECT_EQ(BuildPatchList(list_), c.count) << c.label;
+        EXPECT_STREQ(list_[0].description, c.description) << c.label;
+        EXPECT_STREQ(list_[0].group, c.group) << c.label;
+        if (c.message.empty())
+            EXPECT_EQ(Debug(), std::vector<std::string>{}) << c.label;
+        else
+            EXPECT_TRUE(Logged(c.message)) << c.label << ": " << c.message;
+        EXPECT_EQ(fake::OpenKeyCount(), 0) << c.label;
+    }
+}
+
+TEST_F(PatchRecordsTest, EachRecordIsMatchedUnderItsOwnProductByItsNameInTheDisplayName)
+{
+    AddQxFix("kvn4.22.00pf2", "a", "", kProductA);
+    AddQxFix("kvn4.22.00pf9", "b", "", kProductB);
+    AddQxFix("kvn4.22.00pf5", "c", "", kProductA); // no display name holds it
+    AddInstallerPatch(kSystemAccount, kProductAPacked, kPatch1Packed, "QX Critical Fix kvn4.22.00pf2", "20060129");
+    AddInstallerPatch(kSystemAccount, kProductBPacked, kPatch3Packed, "QX Critical Fix kvn4.22.00pf9", "20060301");
+    // A patch of product B that names the first qxFix: it is not that qxFix's patch.
+    AddInstallerPatch(kSystemAccount, kProductBPacked, kPatch2Packed, "kvn4.22.00pf2 rebuilt for B", "20060401");
+
+    ASSERT_EQ(BuildPatchList(list_), 3);
+    ExpectRecord(list_[0], {"kvn4.22.00pf2", kPatch1, "a", Command(kProductA, kPatch1), "20060129"}, "product A");
+    ExpectRecord(list_[1], {"kvn4.22.00pf9", kPatch3, "b", Command(kProductB, kPatch3), "20060301"}, "product B");
+    ExpectRecord(list_[2], {"kvn4.22.00pf5", "", "c", Command(kProductA, ""), ""}, "unmatched");
+    EXPECT_STREQ(list_[2].uninstallCommand,
+                 "msiexec.exe /package {12345678-ABCD-EF01-2345-6789ABCDEF01} /uninstall  /passive");
+    EXPECT_EQ(fake::OpenKeyCount(), 0);
+}
+
+TEST_F(PatchRecordsTest, NameMatchIsCaseSensitiveAndTheLastMatchInWalkOrderStands)
+{
+    AddQxFix("kvn4.22.00pf2", "a", "", kProductA);
+    AddInstallerPatch(kSystemAccount, kProductAPacked, kPatch1Packed, "kvn4.22.00pf2 first", "20060101");
+    AddInstallerPatch(kSystemAccount, kProductAPacked, kPatch2Packed, "KVN4.22.00PF2 other case", "20060202");
+    AddInstallerPatch(kUserAccount, kProductAPacked, kPatch3Packed, "rollup with kvn4.22.00pf2", "20060303");
+    ASSERT_EQ(BuildPatchList(list_), 1);
+    EXPECT_STREQ(list_[0].packageCode, kPatch3);
+    EXPECT_STREQ(list_[0].installDate, "20060303");
+}
+
+TEST_F(PatchRecordsTest, OversizedKeysAndValuesAreCutOrLeftOutNeverWrittenPastAField)
+{
+    // More than twenty qxFixes: the first twenty are kept.
+    for (int i = 0; i < 22; ++i)
+        AddQxFix("fix" + std::to_string(100 + i), "d", "g", kProductA);
+    ASSERT_EQ(BuildPatchList(list_), kPatchListSize);
+    EXPECT_STREQ(list_[kPatchListSize - 1].name, "fix119");
+    EXPECT_TRUE(Logged("More than 20 qxFixes are installed: fix120 and the keys after it are left out of the list"));
+
+    // Names too long for a record are left out; values too long are cut or left empty.
+    fake::Reset();
+    memset(list_, 0, sizeof list_);
+    AddQxFix("kvn4.22.00pf2-extended", "d", "g", kProductA);
+    AddQxFix(std::string(300, 'k'), "d", "g", kProductA);
+    const std::string longCode = std::string(kProductA) + std::string(22, '0');
+    AddQxFix("kvn4.22.00pf2", std::string(300, 'D'), std::string(400, 'G'), longCode);
+    const std::string pf3 = NodeKey("kvn4.22.00pf3");
+    fake::SetValue(pf3, "Description", OS_REG_BINARY, {'a', 'b', 'c'}); // no NUL of its own
+    fake::SetDword(pf3, "Group", 0x00414243);
+    fake::SetString(pf3, "BaseProductCode", kProductA);
+    AddInstallerPatch(kSystemAccount, kProductAPacked, kPatch1Packed, "kvn4.22.00pf3", "2006012900");
+
+    ASSERT_EQ(BuildPatchList(list_), 2);
+    EXPECT_STREQ(list_[0].name, "kvn4.22.00pf2");
+    EXPECT_EQ(list_[0].description, std::string(255, 'D'));
+    EXPECT_EQ(list_[0].group, std::string(255, 'G'));
+    EXPECT_STREQ(list_[0].baseProductCode, "");
+    EXPECT_STREQ(list_[1].description, "abc");
+    EXPECT_STREQ(list_[1].group, "CBA");
+    EXPECT_STREQ(list_[1].packageCode, kPatch1);
+    EXPECT_STREQ(list_[1].installDate, "");
+    for (const char* line : {
+             "qxFix key kvn4.22.00pf2-extended is left out of the list: its name is longer than 14 characters",
+             "A qxFix key whose name is longer than 255 characters is left out of the list",
+             "BaseProductCode of qxFix kvn4.22.00pf2 is longer than 49 characters and is left empty",
+         })
+        EXPECT_TRUE(Logged(line)) << line;
+    EXPECT_TRUE(Logged("Installed value of " + InstallerPatchKey(kSystemAccount, kProductAPacked, kPatch1Packed) +
+                       " key is longer than 8 characters: the install date of qxFix kvn4.22.00pf3 is left empty"));
+}
+
+TEST_F(PatchRecordsTest, RebuildingTheListLeavesNothingOfAnEarlierBuildInASlot)
+{
+    AddTwoQxFixes();
+    ASSERT_EQ(BuildPatchList(list_), 2);
+    // The first qxFix is gone; the one left has no Group and no Windows Installer record.
+    fake::Reset();
+    fake::SetString(NodeKey("kvn4.22.00pf3"), "Description", "d");
+    fake::SetString(NodeKey("kvn4.22.00pf3"), "BaseProductCode", kProductA);
+    ASSERT_EQ(BuildPatchList(list_), 1);
+    ExpectRecord(list_[0], {"kvn4.22.00pf3", "", "d", Command(kProductA, ""), "", "", kProductA}, "rebuilt");
+    EXPECT_STREQ(list_[1].name, "");
+}
+
+} // namespace

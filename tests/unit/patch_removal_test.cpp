@@ -1,0 +1,200 @@
+// Printing the list of installed qxFixes and removing them through the Windows Installer.
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "common/output.h"
+#include "maintenance/patch_listing.h"
+#include "maintenance/patch_removal.h"
+#include "tests/unit/machine_test.h"
+#include "tests/unit/qxfix_machine.h"
+
+namespace
+{
+
+using namespace qxfix;
+
+const char kLog[] = "C:\\velbrin.log";
+
+PatchRecord Record(const char* name, const char* patchCode, const char* description = "", const char* installDate = "",
+                   const char* group = "")
+{
+    PatchRecord record;
+    memset(&record, 0, sizeof record);
+    strcpy(record.name, name);
+    strcpy(record.packageCode, patchCode);
+    strcpy(record.description, description);
+    strcpy(record.installDate, installDate);
+    strcpy(record.group, group);
+    strcpy(record.baseProductCode, kProductA);
+    snprintf(record.uninstallCommand, sizeof record.uninstallCommand, "msiexec.exe /package %s /uninstall %s /passive",
+             kProductA, patchCode);
+    return record;
+}
+
+std::string Started(const std::string& patchCode)
+{
+    return std::string("\"C:\\WINDOWS\\system32\\msiexec.exe\" /package ") + kProductA + " /uninstall " + patchCode +
+           " /passive";
+}
+
+class PatchRemovalTest : public MachineTest
+{
+  protected:
+    void SetUp() override
+    {
+        MachineTest::SetUp();
+        UseMaintenanceOutputSettings();
+        SetLogPath(kLog);
+        g_outputSettings.applicationLogging = 1;
+    }
+    // What the console shows: every message on a line of its own.
+    static std::string Console(const std::vector<std::string>& messages)
+    {
+        std::string out;
+        for (const std::string& message : messages)
+            out += "\n" + message;
+        return out;
+    }
+};
+
+TEST_F(PatchRemovalTest, ListPrintsSixLabelledLinesPerRecordOnTheConsoleAndInTheLog)
+{
+    PatchRecord list[] = {Record("kvn4.22.00pf2", kPatch1, "Agent fix", "20060129", "Critical"),
+                          Record("kvn4.22.00pf3", "", "", "", "")};
+    PrintPatchList(list, 2);
+    const std::vector<std::string> lines = {
+        "qxFix:\t\tkvn4.22.00pf2",
+        "Description:\tAgent fix",
+        "Group:\t\tCritical",
+        "Date Installed:\t20060129",
+        std::string("Package Code:\t") + kPatch1,
+        std::string("Base Product:\t") + kProductA,
+        "qxFix:\t\tkvn4.22.00pf3",
+        "Description:\t",
+        "Group:\t\t",
+        "Date Installed:\t",
+        "Package Code:\t",
+        std::string("Base Product:\t") + kProductA,
+    };
+    EXPECT_EQ(fake::Stdout(), Console(lines));
+    EXPECT_EQ(LogMessages(kLog), lines);
+}
+
+TEST_F(PatchRemovalTest, ListWithoutRecordsSaysSoForACountOfZeroOrBelow)
+{
+    for (int count : {0, -1}) {
+        fake::Reset();
+        PrintPatchList(nullptr, count);
+        EXPECT_EQ(fake::Stdout(), "\nThe velbrin utility did not find any qxFixes installed\n") << count;
+        EXPECT_EQ(LogMessages(kLog), std::vector<std::string>{"The velbrin utility did not find any qxFixes installed"})
+            << count;
+    }
+}
+
+TEST_F(PatchRemovalTest, RemovingOneNameRunsTheQuotedInstallerFromTheSystemDirectory)
+{
+    fake::AddProgram(kMsiexec, 0);
+    PatchRecord list[] = {Record("kvn4.22.00pf2", kPatch1), Record("kvn4.22.00pf3", kPatch2)};
+    EXPECT_EQ(RemovePatch("KVN4.22.00Pf3", list, 2), 1);
+    ASSERT_EQ(fake::StartedProcesses().size(), 1u);
+    EXPECT_EQ(fake::StartedProcesses()[0].commandLine, Started(kPatch2));
+    EXPECT_EQ(fake::StartedProcesses()[0].currentDirectory, "C:\\WINDOWS\\system32");
+    EXPECT_EQ(fake::StartedProcesses()[0].program, kMsiexec);
+    const std::vector<std::string> messages = {
+        "Attempting to uninstall kvn4.22.00pf3",
+        "The qxFix kvn4.22.00pf3 uninstall process exited with Windows Installer return code 0",
+    };
+    EXPECT_EQ(LogMessages(kLog), messages);
+    EXPECT_EQ(fake::Stdout(), Console(messages));
+    EXPECT_EQ(fake::OpenHandleCount(), 0);
+}
+
+TEST_F(PatchRemovalTest, WindowsInstallerReturnCodesDecideTheRemovalsResult)
+{
+    const struct {
+        OsDword code;
+        int result;
+    } cases[] = {{0, 1}, {1641, 1}, {3010, 1}, {1603, 0}, {1, 0}, {1638, 0}, {0xFFFFFFFFu, 0}};
+    for (const auto& c : cases) {
+        fake::Reset();
+        fake::AddProgram(kMsiexec, c.code);
+        PatchRecord list[] = {Record("kvn4.22.00pf2", kPatch1)};
+        EXPECT_EQ(RemovePatch("kvn4.22.00pf2", list, 1), c.result) << c.code;
+        EXPECT_EQ(LogMessages(kLog).back(),
+                  "The qxFix kvn4.22.00pf2 uninstall process exited with Windows Installer return code " +
+                      std::to_string(static_cast<int>(c.code)))
+            << c.code;
+    }
+    // An exit code that cannot be read is no success either.
+    fake::Reset();
+    fake::AddProgram(kMsiexec, 0);
+    fake::Fail("OsGetExitCodeProcess", OS_ERROR_INVALID_HANDLE);
+    PatchRecord list[] = {Record("kvn4.22.00pf2", kPatch1)};
+    EXPECT_EQ(RemovePatch("kvn4.22.00pf2", list, 1), 0);
+    EXPECT_EQ(fake::OpenHandleCount(), 0);
+}
+
+TEST_F(PatchRemovalTest, RemovingAllGoesOnPastARemovalThatCannotStart)
+{
+    fake::AddProgram(kMsiexec, 0);
+    fake::Fail("OsCreateProcess", OS_ERROR_ACCESS_DENIED, 1);
+    PatchRecord list[] = {Record("kvn4.22.00pf2", kPatch1), Record("kvn4.22.00pf3", kPatch2),
+                          Record("kvn4.22.00pf4", kPatch3)};
+    EXPECT_EQ(RemoveAllPatches(list, 3), 0);
+    ASSERT_EQ(fake::StartedProcesses().size(), 2u);
+    EXPECT_EQ(fake::StartedProcesses()[0].commandLine, Started(kPatch1));
+    EXPECT_EQ(fake::StartedProcesses()[1].commandLine, Started(kPatch3));
+    EXPECT_EQ(LogMessages(kLog), (std::vector<std::string>{
+                                     "Attempting to uninstall kvn4.22.00pf2",
+                                     "The qxFix kvn4.22.00pf2 uninstall process exited with Windows Installer "
+                                     "return code 0",
+                                     "Attempting to uninstall kvn4.22.00pf3",
+                                     "RunExe failed to create process for " + Started(kPatch2),
+                                     "Failed to start the uninstallation of kvn4.22.00pf3",
+                                     "Attempting to uninstall kvn4.22.00pf4",
+                                     "The qxFix kvn4.22.00pf4 uninstall process exited with Windows Installer "
+                                     "return code 0",
+                                 }));
+    EXPECT_EQ(RemoveAllPatches(list, 0), 1);
+}
+
+TEST_F(PatchRemovalTest, NothingStartsForANameNotInstalledOrARecordWithoutPatchCode)
+{
+    fake::AddProgram(kMsiexec, 0);
+    PatchRecord list[] = {Record("kvn4.22.00pf2", kPatch1), Record("kvn4.22.00pf3", "")};
+    EXPECT_EQ(RemovePatch("kvn4.22.00pf9", list, 2), 0);
+    EXPECT_EQ(RemovePatch("kvn4.22.00pf3", list, 2), 0);
+    EXPECT_TRUE(fake::StartedProcesses().empty());
+    EXPECT_EQ(LogMessages(kLog), (std::vector<std::string>{
+                                     "Patch kvn4.22.00pf9 does not appear to be installed. Unable to uninstall.",
+                                     "Attempting to uninstall kvn4.22.00pf3",
+                                     "The patch code of qxFix kvn4.22.00pf3 was not found. Unable to uninstall.",
+                                 }));
+}
+
+TEST_F(PatchRemovalTest, TheSystemDirectoryIsQuotedSoABlankCannotStartAnotherProgram)
+{
+    // Unquoted, "C:\My Windows\system32\msiexec.exe ..." would start C:\My.exe.
+    fake::SetWindowsDirectory("C:\\My Windows");
+    fake::AddProgram("C:\\My.exe", 0);
+    fake::AddProgram("C:\\My Windows\\system32\\msiexec.exe", 0);
+    PatchRecord list[] = {Record("kvn4.22.00pf2", kPatch1)};
+    EXPECT_EQ(RemovePatch("kvn4.22.00pf2", list, 1), 1);
+    ASSERT_EQ(fake::StartedProcesses().size(), 1u);
+    EXPECT_EQ(fake::StartedProcesses()[0].program, "C:\\My Windows\\system32\\msiexec.exe");
+    EXPECT_EQ(fake::StartedProcesses()[0].currentDirectory, "C:\\My Windows\\system32");
+}
+
+TEST_F(PatchRemovalTest, ACommandLineTooLongForItsBufferStartsNothing)
+{
+    fake::SetWindowsDirectory("C:\\" + std::string(150, 'w'));
+    fake::AddProgram("C:\\" + std::string(150, 'w') + "\\system32\\msiexec.exe", 0);
+    PatchRecord list[] = {Record("kvn4.22.00pf2", kPatch1)};
+    EXPECT_EQ(RemovePatch("kvn4.22.00pf2", list, 1), 0);
+    EXPECT_TRUE(fake::StartedProcesses().empty());
+    EXPECT_EQ(LogMessages(kLog).back(), "Failed to start the uninstallation of kvn4.22.00pf2");
+}
+
+} // namespace

@@ -1,0 +1,191 @@
+// The maintenance tool from its command line: the words, their order, the usage text, the log
+// files and the exit code.
+#include <string>
+#include <vector>
+
+#include "common/output.h"
+#include "maintenance/velbrin_main.h"
+#include "tests/unit/machine_test.h"
+#include "tests/unit/qxfix_machine.h"
+
+namespace
+{
+
+using namespace qxfix;
+
+const char kUsage[] =
+    "\nvelbrin.exe is a commandline utility to list Zentrik Korvane qxFixes\n                 installed"
+    "\n\nvelbrin.exe SILENT LOG=<logfile.log> DEBUG LIST"
+    "\n\nValid parameters:"
+    "\n\n  SILENT - Do not display progress to the screen"
+    "\n  LOG=   - Log application messages to specified log file"
+    "\n  DEBUG  - Log debug messages"
+    "\n  LIST   - List the Korvane patches installed"
+    "\n\nExample:"
+    "\n\n  Log application and debug messages to the file C:\\fixlist.log when listing\n  the qxfixes installed"
+    "\n\n    velbrin.exe \"LOG=C:\\Test Log\\clean.log\" DEBUG LIST\n";
+
+const char kListing[] = "\nqxFix:\t\tkvn4.22.00pf2\nDescription:\tAgent fix for the IPC service\nGroup:\t\tCritical"
+                        "\nDate Installed:\t20060129\nPackage Code:\t{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}"
+                        "\nBase Product:\t{12345678-ABCD-EF01-2345-6789ABCDEF01}"
+                        "\nqxFix:\t\tkvn4.22.00pf3\nDescription:\tServer fix for the scheduler\nGroup:\t\tSecurity"
+                        "\nDate Installed:\t20060214\nPackage Code:\t{F1E2D3C4-B5A6-9788-6950-4132ABCDEF10}"
+                        "\nBase Product:\t{12345678-ABCD-EF01-2345-6789ABCDEF01}";
+
+const char kRemovedBoth[] = "\nRemoving all Korvane patches on the system"
+                            "\nAttempting to uninstall kvn4.22.00pf2"
+                            "\nThe qxFix kvn4.22.00pf2 uninstall process exited with Windows Installer return code 0"
+                            "\nAttempting to uninstall kvn4.22.00pf3"
+                            "\nThe qxFix kvn4.22.00pf3 uninstall process exited with Windows Installer return code 0";
+
+class VelbrinMainTest : public MachineTest
+{
+  protected:
+    static int Run(std::vector<std::string> words)
+    {
+        Arguments arguments("velbrin.exe", std::move(words));
+        return VelbrinMain(arguments.argc(), arguments.argv());
+    }
+};
+
+TEST_F(VelbrinMainTest, WordsAreTakenInOrderWithTheirNeedsOnTheConsole)
+{
+    const struct {
+        std::vector<std::string> words;
+        int exitCode;
+        std::string out;
+        size_t started;
+    } cases[] = {
+        {{}, 1, kUsage, 0},
+        {{"help"}, 1, kUsage, 0},
+        {{"/H"}, 1, kUsage, 0},
+        {{"LOG=x.log"}, 1, kUsage, 0},
+        {{"SILENT"}, 1, kUsage, 0},
+        {{"HELP", "LIST"}, 1, kUsage, 0},
+        {{"DEBUG", "LIST"}, 1, kUsage, 0},
+        {{"LIST", "DEBUG"}, 1, std::string(kListing) + kUsage, 0},
+        {{"LIST", "HELP"}, 0, kListing, 0},
+        {{"FOO"}, 0, "", 0},
+        {{"SILENT", "LIST"}, 0, "", 0},
+        {{"list", "SILENT", "REMOVE", "all"}, 0, kListing, 2},
+        {{"REMOVE"}, 1, std::string("\nThe name of a patch must be specified with the REMOVE argument\n") + kUsage, 0},
+        {{"REMOVE", "LIST"}, 1, "\nPatch LIST does not appear to be installed. Unable to uninstall.", 0},
+        {{"REMOVE", "all"}, 0, kRemovedBoth, 2},
+        {{"REMOVE", "KVN4.22.00PF3", "LIST", "REMOVE"},
+         1,
+         std::string("\nAttempting to uninstall kvn4.22.00pf3"
+                     "\nThe qxFix kvn4.22.00pf3 uninstall process exited with Windows Installer return code 0") +
+             kListing + "\nThe name of a patch must be specified with the REMOVE argument\n" + kUsage,
+         1},
+        // A name longer than any record's, and a word holding log= further on, which is passed over.
+        {{"REMOVE", "kvn4.22.00pf2-and-much-more", "xlog=c:\\x.log"},
+         1,
+         "\nPatch kvn4.22.00pf2-and-much-more does not appear to be installed. Unable to uninstall.",
+         0},
+    };
+    for (const auto& c : cases) {
+        fake::Reset();
+        AddTwoQxFixes();
+        std::string label = "words:";
+        for (const std::string& w : c.words)
+            label += " " + w;
+        EXPECT_EQ(Run(c.words), c.exitCode) << label;
+        EXPECT_EQ(fake::Stdout(), c.out) << label;
+        EXPECT_EQ(fake::StartedProcesses().size(), c.started) << label;
+        EXPECT_TRUE(fake::Dialogs().empty()) << label;
+    }
+}
+
+TEST_F(VelbrinMainTest, LogAndDebugRouteMessagesFromTheMomentTheirWordIsReached)
+{
+    AddTwoQxFixes();
+    fake::AddDirectory("D:\\Logs");
+    // The path is taken in lower case; debug logging starts only at DEBUG, after the first listing.
+    EXPECT_EQ(Run({"LOG=D:\\Logs\\Fix.LOG", "LIST", "DEBUG", "SILENT", "REMOVE", "kvn4.22.00pf9"}), 1);
+    std::vector<std::string> log = LogMessages("d:\\logs\\fix.log");
+    ASSERT_GE(log.size(), 15u);
+    EXPECT_EQ(log[0], "velbrin version: 1.0.0.0");
+    EXPECT_EQ(log[1], "Build level: Level_01");
+    EXPECT_EQ(log[2], "qxFix:\t\tkvn4.22.00pf2");
+    EXPECT_EQ(log[13], "Base Product:\t{12345678-ABCD-EF01-2345-6789ABCDEF01}");
+    EXPECT_EQ(log[14], "Debug logging enabled");
+    EXPECT_EQ(log[15], "Running SILENT");
+    EXPECT_EQ(log[16], "Running REMOVE");
+    EXPECT_EQ(log[17], "qxFix has been set to kvn4.22.00pf2");
+    EXPECT_EQ(log.back(), "Patch kvn4.22.00pf9 does not appear to be installed. Unable to uninstall.");
+    EXPECT_EQ(FileLines("d:\\logs\\fix.log")[0], "2006/1/29 18:42:5  - velbrin version: 1.0.0.0");
+    // The console heard the listing, and nothing after SILENT.
+    EXPECT_EQ(fake::Stdout(), kListing);
+}
+
+TEST_F(VelbrinMainTest, ASecondLogWordSwitchesTheFileAndWritesTheStartUpLinesAgain)
+{
+    AddTwoQxFixes();
+    EXPECT_EQ(Run({"LOG=c:\\one.log", "SILENT", "LIST", "LOG=c:\\two.log", "REMOVE", "ALL"}), 0);
+    std::vector<std::string> one = LogMessages("c:\\one.log");
+    std::vector<std::string> two = LogMessages("c:\\two.log");
+    ASSERT_EQ(one.size(), 14u);
+    EXPECT_EQ(one[0], "velbrin version: 1.0.0.0");
+    EXPECT_EQ(one[13], "Base Product:\t{12345678-ABCD-EF01-2345-6789ABCDEF01}");
+    EXPECT_EQ(two, (std::vector<std::string>{
+                       "velbrin version: 1.0.0.0",
+                       "Build level: Level_01",
+                       "Removing all Korvane patches on the system",
+                       "Attempting to uninstall kvn4.22.00pf2",
+                       "The qxFix kvn4.22.00pf2 uninstall process exited with Windows Installer return code 0",
+                       "Attempting to uninstall kvn4.22.00pf3",
+                       "The qxFix kvn4.22.00pf3 uninstall process exited with Windows Installer return code 0",
+                   }));
+    EXPECT_EQ(fake::Stdout(), "");
+}
+
+TEST_F(VelbrinMainTest, FailedRemovalsGiveExitCodeOneAndTheScanGoesOn)
+{
+    const struct {
+        const char* label;
+        bool installed;
+        OsDword msiexecCode;
+        std::vector<std::string> words;
+        int exitCode;
+        std::string lastOut;
+    } cases[] = {
+        {"nothing installed, REMOVE",
+         false,
+         0,
+         {"REMOVE", "kvn4.22.00pf2"},
+         1,
+         "\nvelbrin is unable to locate any qxFixes for removal\n"},
+        {"nothing installed, LIST",
+         false,
+         0,
+         {"LIST"},
+         0,
+         "\nThe velbrin utility did not find any qxFixes installed\n"},
+        {"installer error, then LIST", true, 1603, {"REMOVE", "kvn4.22.00pf2", "LIST"}, 1, kListing},
+        {"restart required",
+         true,
+         3010,
+         {"REMOVE", "ALL"},
+         0,
+         "\nThe qxFix kvn4.22.00pf3 uninstall process exited with Windows Installer return code 3010"},
+    };
+    for (const auto& c : cases) {
+        fake::Reset();
+        if (c.installed) AddTwoQxFixes(c.msiexecCode);
+        EXPECT_EQ(Run(c.words), c.exitCode) << c.label;
+        const std::string& out = fake::Stdout();
+        EXPECT_EQ(out.substr(out.size() - std::min(out.size(), c.lastOut.size())), c.lastOut) << c.label;
+    }
+}
+
+TEST_F(VelbrinMainTest, ALogPathTooLongForItsBufferIsNeverOpened)
+{
+    AddTwoQxFixes();
+    EXPECT_EQ(Run({"LOG=c:\\" + std::string(300, 'l'), "LIST"}), 0);
+    // Each line that cannot be written shows the open-failure box, and the run goes on.
+    ASSERT_EQ(fake::Dialogs().size(), 14u);
+    EXPECT_EQ(fake::Dialogs()[0].caption, "Application Execution Error");
+    EXPECT_EQ(fake::Stdout(), kListing);
+}
+
+} // namespace
