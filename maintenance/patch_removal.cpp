@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "common/installer_exit_codes.h"
 #include "common/output.h"
 #include "common/text.h"
 
@@ -14,14 +15,6 @@ static void LogAndPrint(const char* message)
 {
     WriteLog(message);
     PrintMessage(message);
-}
-
-int UninstallSucceeded(OsDword returnCode)
-{
-    static const OsDword kSuccessCodes[] = {0, 1641, 3010};
-    for (OsDword code : kSuccessCodes)
-        if (returnCode == code) return 1;
-    return 0;
 }
 
 int RunExe(const char* directory, const char* command, OsDword* exitCode)
@@ -80,7 +73,7 @@ int UninstallPatch(const char* command, const PatchRecord* record)
     FormatText(message, sizeof message, "The qxFix %s uninstall process exited with Windows Installer return code %d",
                record->name, static_cast<int>(exitCode));
     LogAndPrint(message);
-    return UninstallSucceeded(exitCode);
+    return IsInstallerSuccess(exitCode);
 }
 
 int RemoveAllPatches(const PatchRecord* list, int count)

@@ -25,8 +25,4 @@ int UninstallPatch(const char* command, const PatchRecord* record);
 // created (exitCode then holds its exit code, or 0xFFFFFFFF when that could not be read), else 0.
 int RunExe(const char* directory, const char* command, OsDword* exitCode);
 
-// The Windows Installer return codes that mean a removal succeeded: 0, 1641 (restart started) and
-// 3010 (restart required).
-int UninstallSucceeded(OsDword returnCode);
-
 #endif

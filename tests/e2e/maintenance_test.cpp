@@ -39,14 +39,6 @@ const char kInstallerProductKey[] =
     "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\S-1-5-18\\Products\\"
     "87654321DCBA10FE32547698BADCFE10";
 
-// Imports a REGEDIT4 text into one registry view ("32" or "64"); "wine regedit" may be either.
-void ImportIntoView(const std::string& text, const std::string& view)
-{
-    e2e::WriteFile(e2e::HostPath("C:\\velbrin-import.reg"), "REGEDIT4\n\n" + text + "\n");
-    ASSERT_EQ(e2e::Wine("wine reg import C:\\\\velbrin-import.reg /reg:" + view), 0) << text;
-    e2e::RemoveFile(e2e::HostPath("C:\\velbrin-import.reg"));
-}
-
 const char kUsage[] =
     "\nvelbrin.exe is a commandline utility to list Zentrik Korvane qxFixes\n                 installed"
     "\n\nvelbrin.exe SILENT LOG=<logfile.log> DEBUG LIST"
@@ -103,8 +95,8 @@ class Maintenance : public ::testing::Test
     // The stand-in takes the place of Wine's own msiexec.exe for the suite, which is put back at its end.
     static void SetUpTestSuite()
     {
-        ImportIntoView(kProductNode, "32");
-        ImportIntoView(kInstallerRecords, "64");
+        e2e::ImportRegistry(kProductNode, e2e::View32);
+        e2e::ImportRegistry(kInstallerRecords, e2e::View64);
         if (!e2e::FileExists(SavedMsiexec())) e2e::CopyFile(Msiexec(), SavedMsiexec());
         e2e::CopyFile(e2e::TestProgram("standin.exe"), Msiexec());
     }
