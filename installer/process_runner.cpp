@@ -20,7 +20,8 @@ static const OsDword kExitCodeUnknown = 0xFFFFFFFFu;
 static int PrefixProgramWithDirectory(char* commandLine, size_t size, const char* directory, const char* command)
 {
     if (strlen(command) >= size) return -1;
-    while (*command == ' ' || *command == '\t') ++command;
+    while (*command == ' ' || *command == '\t')
+        ++command;
     const char* program = command;
     size_t programLength = 0;
     const char* rest = NULL;

@@ -7,8 +7,7 @@ static const OsDword kReadBufferSize = 1024;
 
 // Reads the value (size bytes, as the size query gave it) and copies it as text into the
 // destination. Returns 0 or an error code; the destination is written only on success.
-static long ReadValueAsText(OsKey key, const char* valueName, OsDword size, char* destination,
-                            size_t destinationSize)
+static long ReadValueAsText(OsKey key, const char* valueName, OsDword size, char* destination, size_t destinationSize)
 {
     uint8_t data[kReadBufferSize];
     // The text needs a NUL inside the buffer, so data that fills it whole does not fit.
@@ -26,8 +25,7 @@ static long ReadValueAsText(OsKey key, const char* valueName, OsDword size, char
     return OS_ERROR_SUCCESS;
 }
 
-int ReadRegistryString(OsKey root, const char* subKey, const char* valueName, char* destination,
-                       size_t destinationSize)
+int ReadRegistryString(OsKey root, const char* subKey, const char* valueName, char* destination, size_t destinationSize)
 {
     OsKey key = NULL;
     long result = OsRegOpenKeyEx(root, subKey, 0, OS_KEY_READ, &key);

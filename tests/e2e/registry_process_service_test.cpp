@@ -11,7 +11,8 @@
 
 #include "tests/e2e/support/wine.h"
 
-namespace {
+namespace
+{
 
 const char kLog[] = "C:\\windows\\tarsenel_4.22.00pf2.log";
 
@@ -22,7 +23,7 @@ e2e::RunResult Driver(const std::vector<std::string>& words, const std::string& 
     e2e::RunResult run = e2e::Run(e2e::TestProgram("installer_driver.exe"), words, currentDirectory, environment, 60);
     std::string out;
     for (char c : run.out)
-        if (c != '\r') out += c;  // the driver's standard output is in text mode
+        if (c != '\r') out += c; // the driver's standard output is in text mode
     run.out = out;
     return run;
 }
@@ -35,9 +36,9 @@ std::vector<std::string> LogMessages() { return e2e::Lines(e2e::HostPath(kLog), 
 void AddValue(const char* view, const std::string& key, const std::string& name, const std::string& type,
               const std::string& data)
 {
-    EXPECT_EQ(e2e::Wine("wine reg add 'HKLM\\" + key + "' /v " + name + " /t " + type + " /d '" + data + "' /f /reg:" +
-                        view),
-              0)
+    EXPECT_EQ(
+        e2e::Wine("wine reg add 'HKLM\\" + key + "' /v " + name + " /t " + type + " /d '" + data + "' /f /reg:" + view),
+        0)
         << name;
 }
 
@@ -58,8 +59,8 @@ TEST(RegistryOnWine, ValuesAreReadFromThe32BitViewAsText)
               "Root: result=0 text=C:\\Program Files\\Korvane\n"
               "Version: result=0 text=4.22\n"
               "Empty: result=0 text=\n"
-              "Server: result=0 text=\\x01\n"  // a DWORD: its bytes up to the first NUL
-              "Raw: result=0 text=ABC\n"       // raw bytes, ended inside the buffer
+              "Server: result=0 text=\\x01\n" // a DWORD: its bytes up to the first NUL
+              "Raw: result=0 text=ABC\n"      // raw bytes, ended inside the buffer
               "TooLong: result=234 text=old\n"
               "Agent: result=2 text=old\n"
               "Only64: result=2 text=old\n");
@@ -70,15 +71,17 @@ TEST(RegistryOnWine, ValuesAreReadFromThe32BitViewAsText)
 
 // ---- Child processes ----
 
-class ProcessOnWine : public ::testing::Test {
-protected:
+class ProcessOnWine : public ::testing::Test
+{
+  protected:
     static constexpr const char* kPackage = "C:\\Documents and Settings\\adm\\pkg";
     static constexpr const char* kRecord = "C:\\standin-record.txt";
 
     static void SetUpTestSuite()
     {
         e2e::MakeDirectories(e2e::HostPath(kPackage));
-        e2e::CopyFile(e2e::TestProgram("standin.exe"), e2e::HostPath(std::string(kPackage) + "\\kvn4.22.00pf2Server.exe"));
+        e2e::CopyFile(e2e::TestProgram("standin.exe"),
+                      e2e::HostPath(std::string(kPackage) + "\\kvn4.22.00pf2Server.exe"));
         // What an unquoted "C:\Documents and Settings\..." would start instead.
         e2e::CopyFile(e2e::TestProgram("standin.exe"), e2e::HostPath("C:\\Documents.exe"));
     }
@@ -94,7 +97,7 @@ TEST_F(ProcessOnWine, ChildRunsFromTheDirectoryWithBlanksAndItsExitCodeComesBack
         const char* prefix;
         std::string command;
         const char* exitCode;
-        std::string commandLine;  // as the child saw it
+        std::string commandLine; // as the child saw it
     };
     const Case cases[] = {
         {"switch 1: the program quoted in the current directory", "1",
@@ -128,19 +131,21 @@ TEST_F(ProcessOnWine, MissingProgramShowsTheFailureBoxAndGives1)
 
 // A test service registered in Wine's Service Control Manager for one test, with the behaviour its
 // settings give (see tests/e2e/programs/test_service.cpp), stopped and deleted at the end.
-class TestService {
-public:
+class TestService
+{
+  public:
     TestService(const std::string& name, const std::map<std::string, int>& settings) : name_(name)
     {
         e2e::MakeDirectories(e2e::HostPath("C:\\e2e"));
         e2e::CopyFile(e2e::TestProgram("test_service.exe"), e2e::HostPath("C:\\e2e\\test_service.exe"));
         EXPECT_EQ(e2e::Wine("wine sc create " + name_ + " binpath= 'C:\\e2e\\test_service.exe " + name_ + "'"), 0);
-        for (const auto& setting : settings) Set(setting.first, setting.second);
+        for (const auto& setting : settings)
+            Set(setting.first, setting.second);
     }
     ~TestService()
     {
         Set("RefuseStop", 0);
-        usleep(300 * 1000);  // the service looks at RefuseStop every 100 ms
+        usleep(300 * 1000); // the service looks at RefuseStop every 100 ms
         e2e::Wine("wine sc stop " + name_);
         WaitFor(1, 15000);
         EXPECT_EQ(e2e::Wine("wine sc delete " + name_), 0);
@@ -169,7 +174,7 @@ public:
         return State() == state;
     }
 
-private:
+  private:
     std::string name_;
 };
 
@@ -177,8 +182,9 @@ private:
 // run a second services.exe beside the first, each with its own idea of which services exist, so
 // that a service just created is unknown to the next program. Restarting the prefix's wineserver
 // once leaves a single one.
-class ServiceOnWine : public ::testing::Test {
-protected:
+class ServiceOnWine : public ::testing::Test
+{
+  protected:
     static void SetUpTestSuite()
     {
         e2e::Wine("wineserver -k; wineserver -w; wineserver -p");
@@ -197,8 +203,9 @@ long MillisecondsOf(const std::vector<std::string>& words, e2e::RunResult* run)
 TEST_F(ServiceOnWine, StartAndStopWaitThroughPendingStatesThatKeepMakingProgress)
 {
     // Pending for longer than the wait hint, but the checkpoint rises every 500 ms: the wait goes on.
-    TestService service("KvnE2eProgress",
-                        {{"StartPendingMs", 2500}, {"StopPendingMs", 3500}, {"WaitHint", 1000}, {"CheckpointEveryMs", 500}});
+    TestService service(
+        "KvnE2eProgress",
+        {{"StartPendingMs", 2500}, {"StopPendingMs", 3500}, {"WaitHint", 1000}, {"CheckpointEveryMs", 500}});
     e2e::RunResult run;
     MillisecondsOf({"stop", "KvnE2eProgress"}, &run);
     EXPECT_EQ(run.out, "result=0\n") << run.err;
@@ -254,11 +261,12 @@ TEST_F(ServiceOnWine, ServiceThatIsNotInstalledGivesMinus2)
 {
     e2e::RunResult run = Driver({"stop", "QRBSERVER"});
     EXPECT_EQ(run.out, "result=-2\n") << run.err;
-    EXPECT_EQ(LogMessages(), (std::vector<std::string>{"Attempting to STOP the QRBSERVER service",
-                                                       "The QRBSERVER service does not exist as an installed service"}));
+    EXPECT_EQ(LogMessages(),
+              (std::vector<std::string>{"Attempting to STOP the QRBSERVER service",
+                                        "The QRBSERVER service does not exist as an installed service"}));
     run = Driver({"start", "QRBSERVER"});
     EXPECT_EQ(run.out, "result=-2\n") << run.err;
     EXPECT_EQ(LogMessages(), std::vector<std::string>{"Failed to open a handle to the Service"});
 }
 
-}  // namespace
+} // namespace

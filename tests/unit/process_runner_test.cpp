@@ -5,11 +5,14 @@
 #include "installer/process_runner.h"
 #include "tests/unit/machine_test.h"
 
-namespace {
+namespace
+{
 
 const char kCaption[] = "Failed to create process";
 
-class ProcessRunnerTest : public MachineTest {};
+class ProcessRunnerTest : public MachineTest
+{
+};
 
 TEST_F(ProcessRunnerTest, ProgramIsTakenFromTheQuotedCurrentDirectoryOnlyWhenAsked)
 {
@@ -18,19 +21,18 @@ TEST_F(ProcessRunnerTest, ProgramIsTakenFromTheQuotedCurrentDirectoryOnlyWhenAsk
         const char* currentDirectory;
         const char* command;
         int prefix;
-        std::string commandLine;  // as the child got it
-        std::string program;      // the program that ran
+        std::string commandLine; // as the child got it
+        std::string program;     // the program that ran
     };
     const Case cases[] = {
         {"program with words", "C:\\pkg", "QF51730b.exe -s -a -s", 1, "\"C:\\pkg\\QF51730b.exe\" -s -a -s",
          "C:\\pkg\\QF51730b.exe"},
         {"program alone", "C:\\pkg", "QF51730b.exe", 1, "\"C:\\pkg\\QF51730b.exe\"", "C:\\pkg\\QF51730b.exe"},
-        {"directory with blanks, a program at its first blank",
-         "C:\\Documents and Settings\\adm\\pkg", "kvn4.22.00pf2Server.exe -SMS /V\"/qn REBOOT=ReallySuppress \"", 1,
+        {"directory with blanks, a program at its first blank", "C:\\Documents and Settings\\adm\\pkg",
+         "kvn4.22.00pf2Server.exe -SMS /V\"/qn REBOOT=ReallySuppress \"", 1,
          "\"C:\\Documents and Settings\\adm\\pkg\\kvn4.22.00pf2Server.exe\" -SMS /V\"/qn REBOOT=ReallySuppress \"",
          "C:\\Documents and Settings\\adm\\pkg\\kvn4.22.00pf2Server.exe"},
-        {"root directory, one backslash", "C:\\", "QF51730b.exe -s", 1, "\"C:\\QF51730b.exe\" -s",
-         "C:\\QF51730b.exe"},
+        {"root directory, one backslash", "C:\\", "QF51730b.exe -s", 1, "\"C:\\QF51730b.exe\" -s", "C:\\QF51730b.exe"},
         {"quoted program with a blank", "C:\\pkg", "\"my setup.exe\" /a", 1, "\"C:\\pkg\\my setup.exe\" /a",
          "C:\\pkg\\my setup.exe"},
         {"switch 0: command as given", "C:\\Documents and Settings\\adm\\pkg",
@@ -42,7 +44,7 @@ TEST_F(ProcessRunnerTest, ProgramIsTakenFromTheQuotedCurrentDirectoryOnlyWhenAsk
         fake::Reset();
         fake::SetCurrentDirectory(c.currentDirectory);
         fake::AddProgram(c.program);
-        fake::AddProgram("C:\\Documents.exe");  // what an unquoted path would start
+        fake::AddProgram("C:\\Documents.exe"); // what an unquoted path would start
         EXPECT_EQ(RunProcess(c.command, c.prefix, nullptr), 0) << c.label;
         ASSERT_EQ(fake::StartedProcesses().size(), 1u) << c.label;
         EXPECT_EQ(fake::StartedProcesses()[0].commandLine, c.commandLine) << c.label;
@@ -148,4 +150,4 @@ TEST_F(ProcessRunnerTest, LongCommandLinesAreNeverCutAndOneTooLongIsNotStarted)
     }
 }
 
-}  // namespace
+} // namespace

@@ -8,15 +8,17 @@
 #include "installer/registry_reader.h"
 #include "tests/unit/machine_test.h"
 
-namespace {
+namespace
+{
 
 const char kKey[] = "SOFTWARE\\Zentrik\\Korvane\\CurrentVersion";
-const char kUntouched[] = "old";  // fits the smallest destination below
+const char kUntouched[] = "old"; // fits the smallest destination below
 
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
-class RegistryReaderTest : public MachineTest {
-protected:
+class RegistryReaderTest : public MachineTest
+{
+  protected:
     void SetUp() override
     {
         MachineTest::SetUp();
@@ -28,9 +30,9 @@ protected:
         fake::SetValue(kKey, "NoData", OS_REG_SZ, {});
         fake::SetValue(kKey, "Raw", OS_REG_BINARY, Bytes("ABC"));
         fake::SetValue(kKey, "Multi", OS_REG_MULTI_SZ, Bytes(std::string("first\0second\0\0", 15)));
-        fake::SetString(kKey, "Longest", std::string(1022, 'x'));  // 1023 bytes with its NUL
+        fake::SetString(kKey, "Longest", std::string(1022, 'x')); // 1023 bytes with its NUL
         fake::SetString(kKey, "TooLong", std::string(1100, 'x'));
-        fake::SetValue(kKey, "FullRaw", OS_REG_BINARY, Bytes(std::string(1024, 'x')));  // no room for a NUL
+        fake::SetValue(kKey, "FullRaw", OS_REG_BINARY, Bytes(std::string(1024, 'x'))); // no room for a NUL
         fake::SetString(kKey, "Only64", "elsewhere", fake::View64);
     }
 };
@@ -43,7 +45,7 @@ TEST_F(RegistryReaderTest, ValuesOfEveryTypeAreReadAsTextOrLeaveTheDestinationUn
         const char* value;
         size_t destinationSize;
         int result;
-        std::string text;  // the destination afterwards
+        std::string text; // the destination afterwards
     };
     const Case cases[] = {
         {"string", kKey, "Root", 1200, 0, "C:\\Program Files\\Korvane"},
@@ -100,4 +102,4 @@ TEST_F(RegistryReaderTest, TheRegistrysOwnErrorIsReturnedAndTheKeyClosed)
     }
 }
 
-}  // namespace
+} // namespace

@@ -8,7 +8,8 @@
 #include "installer/service_wait.h"
 #include "tests/unit/machine_test.h"
 
-namespace {
+namespace
+{
 
 const char kService[] = "QRBIPC";
 
@@ -60,20 +61,21 @@ struct Case {
     const char* label;
     bool installed;
     fake::ServiceSpec spec;
-    const char* failCall;  // a seam call that fails, after failSkip calls of it succeed
+    const char* failCall; // a seam call that fails, after failSkip calls of it succeed
     int failSkip;
     int result;
     std::vector<std::string> messages;
     std::vector<std::string> requests;
 };
 
-class ServiceControlTest : public MachineTest {
-protected:
+class ServiceControlTest : public MachineTest
+{
+  protected:
     void SetUp() override
     {
         MachineTest::SetUp();
         UseInstallerOutputSettings();
-        g_outputSettings.console = 1;  // off in the installer; on here to see the console copies
+        g_outputSettings.console = 1; // off in the installer; on here to see the console copies
     }
 
     void Check(const Case& c, int (*operation)(const char*), const char* name = kService)
@@ -97,7 +99,7 @@ TEST_F(ServiceControlTest, StopReportsEachOutcomeInItsWordsAndDestinations)
         all.insert(all.end(), rest.begin(), rest.end());
         return all;
     };
-    const std::vector<std::string> stop = {"stop qrbipc"};  // the fake keeps names in lower case
+    const std::vector<std::string> stop = {"stop qrbipc"}; // the fake keeps names in lower case
     const std::vector<std::string> none;
     const Case cases[] = {
         {"already stopped", true, Spec(OS_SERVICE_STOPPED), nullptr, 0, 0,
@@ -119,15 +121,16 @@ TEST_F(ServiceControlTest, StopReportsEachOutcomeInItsWordsAndDestinations)
          with({"log: Failed to send the control value to the service"}), stop},
         {"status query after the request fails", true, Spec(OS_SERVICE_RUNNING), "OsQueryServiceStatus", 1, -1,
          with({"log: Failed to query the service status"}), stop},
-        {"query fails while polling: the last state read decides", true,
-         Spec(OS_SERVICE_RUNNING, fake::kNever, 30000), "OsQueryServiceStatus", 2, 0,
+        {"query fails while polling: the last state read decides", true, Spec(OS_SERVICE_RUNNING, fake::kNever, 30000),
+         "OsQueryServiceStatus", 2, 0,
          with({"console: Failed to stop the QRBIPC service", "log: Failed to stop the QRBIPC service"}), stop},
         {"manager handle cannot be closed", true, Spec(OS_SERVICE_RUNNING), "OsCloseServiceHandle", 1, -2,
          with({"console: Successfully stopped the QRBIPC service", "log: Successfully stopped the QRBIPC service",
                "log: Failed to close a handle to the SC Manager Database"}),
          stop},
     };
-    for (const Case& c : cases) Check(c, StopNamedService);
+    for (const Case& c : cases)
+        Check(c, StopNamedService);
 }
 
 TEST_F(ServiceControlTest, NotInstalledMessageNamesTheServiceInFull)
@@ -171,7 +174,8 @@ TEST_F(ServiceControlTest, StartReportsEachOutcomeInItsWordsAndDestinations)
                "log: Failed to close a handle to the SC Manager Database"}),
          start},
     };
-    for (const Case& c : cases) Check(c, StartNamedService);
+    for (const Case& c : cases)
+        Check(c, StartNamedService);
 }
 
 TEST_F(ServiceControlTest, PollIntervalIsATenthOfTheWaitHintWithin1To10Seconds)
@@ -179,9 +183,10 @@ TEST_F(ServiceControlTest, PollIntervalIsATenthOfTheWaitHintWithin1To10Seconds)
     const struct {
         OsDword waitHint;
         OsDword interval;
-    } cases[] = {{0, 1000},     {9999, 1000},   {10000, 1000},   {10009, 1000},     {30000, 3000},
+    } cases[] = {{0, 1000},     {9999, 1000},    {10000, 1000},   {10009, 1000},       {30000, 3000},
                  {99999, 9999}, {100000, 10000}, {200000, 10000}, {0xFFFFFFFFu, 10000}};
-    for (const auto& c : cases) EXPECT_EQ(PendingServicePollInterval(c.waitHint), c.interval) << c.waitHint;
+    for (const auto& c : cases)
+        EXPECT_EQ(PendingServicePollInterval(c.waitHint), c.interval) << c.waitHint;
 }
 
 TEST_F(ServiceControlTest, WaitEndsOnlyAfterMoreThanTheWaitHintWithoutProgress)
@@ -224,7 +229,10 @@ TEST_F(ServiceControlTest, PendingServiceIsPolledAsLongAsItsWaitHintAndProgressA
         return spec;
     };
     const Poll cases[] = {
-        {"wait hint 0: one poll of 1000 ms", Spec(OS_SERVICE_RUNNING, fake::kNever, 0), 1000, {1000},
+        {"wait hint 0: one poll of 1000 ms",
+         Spec(OS_SERVICE_RUNNING, fake::kNever, 0),
+         1000,
+         {1000},
          "Failed to stop the QRBIPC service"},
         // Gives up at the first poll more than 30000 ms after the request: the eleventh.
         {"wait hint 30000: polls of 3000 ms", Spec(OS_SERVICE_RUNNING, fake::kNever, 30000), 1000,
@@ -233,7 +241,10 @@ TEST_F(ServiceControlTest, PendingServiceIsPolledAsLongAsItsWaitHintAndProgressA
          std::vector<OsDword>(21, 10000), "Failed to stop the QRBIPC service"},
         {"tick count wraps during the wait", Spec(OS_SERVICE_RUNNING, fake::kNever, 30000), 0xFFFFFFFFu - 5000,
          std::vector<OsDword>(11, 3000), "Failed to stop the QRBIPC service"},
-        {"stops within its wait hint", Spec(OS_SERVICE_RUNNING, 7000, 30000), 1000, {3000, 3000, 3000},
+        {"stops within its wait hint",
+         Spec(OS_SERVICE_RUNNING, 7000, 30000),
+         1000,
+         {3000, 3000, 3000},
          "Successfully stopped the QRBIPC service"},
         // The checkpoint rises every 2000 ms for 60000 ms, then stalls: 5000 ms more and the wait ends.
         {"checkpoint progress extends the wait", progressing(fake::kNever, 5000, 2000, 60000), 1000,
@@ -264,4 +275,4 @@ TEST_F(ServiceControlTest, StartPollsAPendingServiceThatMakesProgress)
     EXPECT_EQ(LogMessages(kInstallerLog), std::vector<std::string>{"Successfully started service"});
 }
 
-}  // namespace
+} // namespace

@@ -14,7 +14,7 @@ static char g_name[256];
 static SERVICE_STATUS_HANDLE g_statusHandle;
 static SERVICE_STATUS g_status;
 static HANDLE g_stopRequested;
-static CRITICAL_SECTION g_reporting;  // keeps a running report from overtaking the stop-pending one
+static CRITICAL_SECTION g_reporting; // keeps a running report from overtaking the stop-pending one
 
 static DWORD Setting(const char* value)
 {
