@@ -176,6 +176,7 @@ std::vector<fake::Copy> g_copies;
 std::map<uintptr_t, std::string> g_openFiles;  // handle -> lower-case path
 std::vector<fake::Dialog> g_dialogs;
 std::string g_stdout;
+std::vector<fake::Output> g_outputs;
 std::vector<std::optional<std::vector<uint8_t>>> g_smbiosTables;
 long g_smbiosStatus = 1;
 
@@ -354,6 +355,7 @@ void Reset()
     g_openFiles.clear();
     g_dialogs.clear();
     g_stdout.clear();
+    g_outputs.clear();
     g_smbiosTables.clear();
     g_smbiosStatus = 1;
     SetWindowsDirectory("C:\\WINDOWS");
@@ -475,6 +477,7 @@ const std::vector<std::string>& DelayedDeletes() { return g_delayedDeletes; }
 const std::vector<Copy>& Copies() { return g_copies; }
 const std::vector<Dialog>& Dialogs() { return g_dialogs; }
 const std::string& Stdout() { return g_stdout; }
+const std::vector<Output>& Outputs() { return g_outputs; }
 
 void SetSmbiosTables(const std::vector<std::optional<std::vector<uint8_t>>>& tables, long status)
 {
@@ -596,6 +599,7 @@ void OsFileWrite(OsFile file, const char* data, size_t length)
     auto it = g_openFiles.find(reinterpret_cast<uintptr_t>(file));
     if (it == g_openFiles.end()) abort();  // writing to a file that is not open
     g_files[it->second].content.append(data, length);
+    g_outputs.push_back(fake::Output{g_files[it->second].path, std::string(data, length)});
 }
 
 void OsFileClose(OsFile file)
@@ -603,7 +607,11 @@ void OsFileClose(OsFile file)
     if (g_openFiles.erase(reinterpret_cast<uintptr_t>(file)) != 1) abort();  // closed twice or never opened
 }
 
-void OsWriteStdout(const char* data, size_t length) { g_stdout.append(data, length); }
+void OsWriteStdout(const char* data, size_t length)
+{
+    g_stdout.append(data, length);
+    g_outputs.push_back(fake::Output{"stdout", std::string(data, length)});
+}
 
 int OsMessageBox(void*, const char* text, const char* caption, unsigned type)
 {

@@ -97,6 +97,13 @@ struct Dialog {
 };
 const std::vector<Dialog>& Dialogs();
 const std::string& Stdout();
+// Every write to standard output or to a file, in the order made, to tell which destination of a
+// message came first. destination: "stdout", or the file's full path.
+struct Output {
+    std::string destination;
+    std::string data;
+};
+const std::vector<Output>& Outputs();
 
 // ---- Raw SMBIOS tables ----
 // One entry per WMI instance; std::nullopt is an instance whose "SMBiosData" cannot be read.

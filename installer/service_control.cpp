@@ -1,0 +1,165 @@
+#include "installer/service_control.h"
+
+#include "common/output.h"
+#include "common/text.h"
+#include "installer/service_wait.h"
+#include "platform/os.h"
+
+static const char kOpenManagerFailed[] = "Failed to open a handle to the SC Manager Database";
+static const char kQueryFailed[] = "Failed to query the service status";
+static const char kCloseManagerFailed[] = "Failed to close a handle to the SC Manager Database";
+static const char kStartFailed[] = "Failed to start service";
+
+// Reads the service's status; on failure the record keeps the last status read.
+static int QueryStatus(OsScHandle service, OsServiceStatus* status)
+{
+    OsServiceStatus fresh;
+    if (!OsQueryServiceStatus(service, &fresh)) return 0;
+    *status = fresh;
+    return 1;
+}
+
+// Polls the service while it stays in the pending state, until it leaves that state, stops making
+// progress for longer than its wait hint, or can no longer be queried. The record then holds the
+// last status read.
+static void WaitWhilePending(OsScHandle service, OsDword pendingState, OsServiceStatus* status)
+{
+    PendingServiceWait wait;
+    BeginPendingServiceWait(&wait, OsGetTickCount(), status->dwCheckPoint);
+    while (status->dwCurrentState == pendingState) {
+        OsSleep(PendingServicePollInterval(status->dwWaitHint));
+        if (!QueryStatus(service, status)) break;
+        if (!ContinuePendingServiceWait(&wait, OsGetTickCount(), status->dwCheckPoint, status->dwWaitHint)) break;
+    }
+}
+
+// Closes what an operation opened when it ends early: its result is decided already.
+static void CloseEarly(OsScHandle service, OsScHandle manager)
+{
+    if (service) OsCloseServiceHandle(service);
+    OsCloseServiceHandle(manager);
+}
+
+// Closes the handles of an operation that ran to its end: 0, or -2 when the manager's handle could
+// not be closed.
+static int CloseAtEnd(OsScHandle service, OsScHandle manager)
+{
+    OsCloseServiceHandle(service);
+    if (!OsCloseServiceHandle(manager)) {
+        WriteLog(kCloseManagerFailed);
+        return -2;
+    }
+    return 0;
+}
+
+// Stops an opened service and reports how it ended: 0, or -1 when its status cannot be read or the
+// stop request is refused.
+static int StopOpenedService(OsScHandle service, const char* serviceName)
+{
+    char message[512];
+    OsServiceStatus status;
+    if (!QueryStatus(service, &status)) {
+        WriteLog(kQueryFailed);
+        return -1;
+    }
+    if (status.dwCurrentState == OS_SERVICE_STOPPED) {
+        FormatText(message, sizeof message, "The %s service is already stopped", serviceName);
+        PrintMessage(message);
+        WriteLog(message);
+        return 0;
+    }
+    if (!OsControlService(service, OS_SERVICE_CONTROL_STOP, &status)) {
+        WriteLog("Failed to send the control value to the service");
+        return -1;
+    }
+    if (!QueryStatus(service, &status)) {
+        WriteLog(kQueryFailed);
+        return -1;
+    }
+    WaitWhilePending(service, OS_SERVICE_STOP_PENDING, &status);
+    FormatText(message, sizeof message,
+               status.dwCurrentState == OS_SERVICE_STOPPED ? "Successfully stopped the %s service"
+                                                           : "Failed to stop the %s service",
+               serviceName);
+    PrintMessage(message);
+    WriteLog(message);
+    return 0;
+}
+
+// Starts an opened service and reports how it ended: 0, or -1 when its status cannot be read or the
+// start request is refused.
+static int StartOpenedService(OsScHandle service)
+{
+    OsServiceStatus status;
+    if (!QueryStatus(service, &status)) {
+        WriteLog(kQueryFailed);
+        return -1;
+    }
+    const char* outcome = "The service is already running";
+    if (status.dwCurrentState != OS_SERVICE_RUNNING) {
+        if (!OsStartService(service, 0, NULL)) {
+            WriteLog(kStartFailed);
+            return -1;
+        }
+        if (!QueryStatus(service, &status)) {
+            WriteLog(kQueryFailed);
+            return -1;
+        }
+        WaitWhilePending(service, OS_SERVICE_START_PENDING, &status);
+        outcome = status.dwCurrentState == OS_SERVICE_RUNNING ? "Successfully started service" : kStartFailed;
+    }
+    WriteLog(outcome);
+    PrintMessage(outcome);
+    return 0;
+}
+
+int StopNamedService(const char* serviceName)
+{
+    char message[512];
+    FormatText(message, sizeof message, "Attempting to STOP the %s service", serviceName);
+    PrintMessage(message);
+    WriteLog(message);
+
+    OsScHandle manager = OsOpenSCManager(NULL, NULL, OS_SC_MANAGER_ALL_ACCESS);
+    if (!manager) {
+        WriteLog(kOpenManagerFailed);
+        return -1;
+    }
+    OsScHandle service = OsOpenService(manager, serviceName, OS_SERVICE_ALL_ACCESS);
+    if (!service) {
+        // Whatever the reason (not installed, access denied), it is reported as not installed.
+        FormatText(message, sizeof message, "The %s service does not exist as an installed service", serviceName);
+        WriteLog(message);
+        CloseEarly(NULL, manager);
+        return -2;
+    }
+    if (StopOpenedService(service, serviceName) != 0) {
+        CloseEarly(service, manager);
+        return -1;
+    }
+    return CloseAtEnd(service, manager);
+}
+
+int StartNamedService(const char* serviceName)
+{
+    char message[512];
+    FormatText(message, sizeof message, "\nAttempting to START the %s service", serviceName);
+    PrintMessage(message);
+
+    OsScHandle manager = OsOpenSCManager(NULL, NULL, OS_SC_MANAGER_ALL_ACCESS);
+    if (!manager) {
+        WriteLog(kOpenManagerFailed);
+        return -1;
+    }
+    OsScHandle service = OsOpenService(manager, serviceName, OS_SERVICE_ALL_ACCESS);
+    if (!service) {
+        WriteLog("Failed to open a handle to the Service");
+        CloseEarly(NULL, manager);
+        return -2;
+    }
+    if (StartOpenedService(service) != 0) {
+        CloseEarly(service, manager);
+        return -1;
+    }
+    return CloseAtEnd(service, manager);
+}

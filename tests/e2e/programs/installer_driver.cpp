@@ -1,0 +1,59 @@
+// Drives the installer's registry reader, process runner and service control from its command
+// line, for the end-to-end tests. The installer's log settings are in force, so the service
+// messages go to C:\windows\tarsenel_4.22.00pf2.log. Results go to standard output:
+//     installer_driver read <subkey below HKLM> <value>...   one line per value:
+//                                                            <value>: result=<n> text=<text>
+//                                                            (bytes outside ' '..'~' as \xNN)
+//     installer_driver run <switch 0|1> <command>            result=<n> exit=<exit code>
+//     installer_driver stop|start <service>                  result=<n>
+#include <stdio.h>
+#include <string.h>
+
+#include "common/output.h"
+#include "installer/process_runner.h"
+#include "installer/registry_reader.h"
+#include "installer/service_control.h"
+
+static void PrintText(const char* text)
+{
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) {
+        if (*c >= ' ' && *c <= '~')
+            putchar(*c);
+        else
+            printf("\\x%02x", *c);
+    }
+}
+
+static int Read(int count, char** words)
+{
+    for (int i = 1; i < count; ++i) {
+        char destination[2048] = "old";
+        int result = ReadRegistryString(OS_HKEY_LOCAL_MACHINE, words[0], words[i], destination, sizeof destination);
+        printf("%s: result=%d text=", words[i], result);
+        PrintText(destination);
+        putchar('\n');
+    }
+    return 0;
+}
+
+int main(int argc, char* argv[])
+{
+    UseInstallerOutputSettings();
+    if (argc >= 4 && strcmp(argv[1], "read") == 0) return Read(argc - 2, argv + 2);
+    if (argc == 4 && strcmp(argv[1], "run") == 0) {
+        OsDword exitCode = 0;
+        int result = RunProcess(argv[3], strcmp(argv[2], "0") != 0, &exitCode);
+        printf("result=%d exit=%lu\n", result, static_cast<unsigned long>(exitCode));
+        return 0;
+    }
+    if (argc == 3 && strcmp(argv[1], "stop") == 0) {
+        printf("result=%d\n", StopNamedService(argv[2]));
+        return 0;
+    }
+    if (argc == 3 && strcmp(argv[1], "start") == 0) {
+        printf("result=%d\n", StartNamedService(argv[2]));
+        return 0;
+    }
+    fprintf(stderr, "usage: installer_driver read|run|stop|start ...\n");
+    return 2;
+}

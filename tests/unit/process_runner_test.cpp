@@ -1,0 +1,153 @@
+// Running a child program: the command line it gets, where it runs, its exit code, and the box
+// when it cannot be created.
+#include <string>
+
+#include "installer/process_runner.h"
+#include "tests/unit/machine_test.h"
+
+namespace
+{
+
+const char kCaption[] = "Failed to create process";
+
+class ProcessRunnerTest : public MachineTest
+{
+};
+
+TEST_F(ProcessRunnerTest, ProgramIsTakenFromTheQuotedCurrentDirectoryOnlyWhenAsked)
+{
+    struct Case {
+        const char* label;
+        const char* currentDirectory;
+        const char* command;
+        int prefix;
+        std::string commandLine; // as the child got it
+        std::string program;     // the program that ran
+    };
+    const Case cases[] = {
+        {"program with words", "C:\\pkg", "QF51730b.exe -s -a -s", 1, "\"C:\\pkg\\QF51730b.exe\" -s -a -s",
+         "C:\\pkg\\QF51730b.exe"},
+        {"program alone", "C:\\pkg", "QF51730b.exe", 1, "\"C:\\pkg\\QF51730b.exe\"", "C:\\pkg\\QF51730b.exe"},
+        {"directory with blanks, a program at its first blank", "C:\\Documents and Settings\\adm\\pkg",
+         "kvn4.22.00pf2Server.exe -SMS /V\"/qn REBOOT=ReallySuppress \"", 1,
+         "\"C:\\Documents and Settings\\adm\\pkg\\kvn4.22.00pf2Server.exe\" -SMS /V\"/qn REBOOT=ReallySuppress \"",
+         "C:\\Documents and Settings\\adm\\pkg\\kvn4.22.00pf2Server.exe"},
+        {"root directory, one backslash", "C:\\", "QF51730b.exe -s", 1, "\"C:\\QF51730b.exe\" -s", "C:\\QF51730b.exe"},
+        {"quoted program with a blank", "C:\\pkg", "\"my setup.exe\" /a", 1, "\"C:\\pkg\\my setup.exe\" /a",
+         "C:\\pkg\\my setup.exe"},
+        {"switch 0: command as given", "C:\\Documents and Settings\\adm\\pkg",
+         "C:\\WINDOWS\\system32\\msiexec /x {5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8} /qn", 0,
+         "C:\\WINDOWS\\system32\\msiexec /x {5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8} /qn",
+         "C:\\WINDOWS\\system32\\msiexec.exe"},
+    };
+    for (const Case& c : cases) {
+        fake::Reset();
+        fake::SetCurrentDirectory(c.currentDirectory);
+        fake::AddProgram(c.program);
+        fake::AddProgram("C:\\Documents.exe"); // what an unquoted path would start
+        EXPECT_EQ(RunProcess(c.command, c.prefix, nullptr), 0) << c.label;
+        ASSERT_EQ(fake::StartedProcesses().size(), 1u) << c.label;
+        EXPECT_EQ(fake::StartedProcesses()[0].commandLine, c.commandLine) << c.label;
+        EXPECT_EQ(fake::StartedProcesses()[0].program, c.program) << c.label;
+        EXPECT_EQ(fake::StartedProcesses()[0].currentDirectory, c.currentDirectory) << c.label;
+        EXPECT_TRUE(fake::Dialogs().empty()) << c.label;
+        EXPECT_EQ(fake::OpenHandleCount(), 0) << c.label;
+    }
+}
+
+TEST_F(ProcessRunnerTest, ChildsExitCodeIsHandedBackWithResult0)
+{
+    const OsDword codes[] = {0, 1, 1603, 1641, 3010, 0xC0000005u};
+    for (OsDword code : codes) {
+        fake::Reset();
+        fake::AddProgram("C:\\pkg\\setup.exe", code);
+        OsDword exitCode = 12345;
+        EXPECT_EQ(RunProcess("setup.exe", 1, &exitCode), 0) << code;
+        EXPECT_EQ(exitCode, code);
+        EXPECT_EQ(fake::OpenHandleCount(), 0) << code;
+    }
+    EXPECT_EQ(RunProcess("setup.exe", 1, nullptr), 0) << "no place for the exit code";
+}
+
+TEST_F(ProcessRunnerTest, UnreadableExitCodeIsNotHandedBackAsSuccess)
+{
+    fake::AddProgram("C:\\pkg\\setup.exe", 0);
+    fake::Fail("OsGetExitCodeProcess", OS_ERROR_ACCESS_DENIED);
+    OsDword exitCode = 0;
+    EXPECT_EQ(RunProcess("setup.exe", 1, &exitCode), 0);
+    EXPECT_NE(exitCode, 0u);
+    EXPECT_EQ(fake::OpenHandleCount(), 0);
+}
+
+TEST_F(ProcessRunnerTest, ChildThatCannotBeCreatedShowsTheBoxWithTheFormedCommandAndGives1)
+{
+    struct Case {
+        const char* label;
+        const char* command;
+        int prefix;
+        const char* failCall;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"missing program, switch 1", "missing.exe -a", 1, nullptr,
+         "Failed to create process for \"C:\\pkg\\missing.exe\" -a"},
+        {"missing program, switch 0", "C:\\nowhere\\missing.exe -a", 0, nullptr,
+         "Failed to create process for C:\\nowhere\\missing.exe -a"},
+        {"creation refused", "setup.exe", 1, "OsCreateProcess", "Failed to create process for \"C:\\pkg\\setup.exe\""},
+        {"current directory unreadable, switch 1", "setup.exe /a", 1, "OsGetCurrentDirectory",
+         "Failed to create process for setup.exe /a"},
+    };
+    for (const Case& c : cases) {
+        fake::Reset();
+        fake::AddProgram("C:\\pkg\\setup.exe");
+        if (c.failCall) fake::Fail(c.failCall, OS_ERROR_ACCESS_DENIED);
+        OsDword exitCode = 12345;
+        EXPECT_EQ(RunProcess(c.command, c.prefix, &exitCode), 1) << c.label;
+        EXPECT_EQ(exitCode, 12345u) << c.label;
+        EXPECT_TRUE(fake::StartedProcesses().empty()) << c.label;
+        ASSERT_EQ(fake::Dialogs().size(), 1u) << c.label;
+        EXPECT_EQ(fake::Dialogs()[0].text, c.text) << c.label;
+        EXPECT_EQ(fake::Dialogs()[0].caption, kCaption) << c.label;
+        EXPECT_EQ(fake::Dialogs()[0].type, static_cast<unsigned>(OS_MB_OK | OS_MB_ICONERROR)) << c.label;
+    }
+}
+
+TEST_F(ProcessRunnerTest, CurrentDirectoryUnreadableWithSwitch0StillRunsTheCommand)
+{
+    fake::AddProgram("C:\\pkg\\setup.exe");
+    fake::Fail("OsGetCurrentDirectory", OS_ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RunProcess("setup.exe /a", 0, nullptr), 0);
+    ASSERT_EQ(fake::StartedProcesses().size(), 1u);
+    EXPECT_EQ(fake::StartedProcesses()[0].commandLine, "setup.exe /a");
+}
+
+TEST_F(ProcessRunnerTest, LongCommandLinesAreNeverCutAndOneTooLongIsNotStarted)
+{
+    // CreateProcess takes at most 32767 characters, the NUL included.
+    fake::AddProgram("C:\\pkg\\setup.exe");
+    const std::string longest = "setup.exe " + std::string(32766 - 10, 'a');
+    EXPECT_EQ(RunProcess(longest.c_str(), 0, nullptr), 0);
+    ASSERT_EQ(fake::StartedProcesses().size(), 1u);
+    EXPECT_EQ(fake::StartedProcesses()[0].commandLine, longest);
+
+    struct Case {
+        const char* label;
+        std::string command;
+        int prefix;
+    };
+    const Case cases[] = {
+        {"one character too many", longest + "a", 0},
+        // Fits as given, but not with "C:\pkg\" and two quotes in front.
+        {"too long once prefixed", longest.substr(0, longest.size() - 8), 1},
+    };
+    for (const Case& c : cases) {
+        fake::Reset();
+        fake::AddProgram("C:\\pkg\\setup.exe");
+        EXPECT_EQ(RunProcess(c.command.c_str(), c.prefix, nullptr), 1) << c.label;
+        EXPECT_TRUE(fake::StartedProcesses().empty()) << c.label;
+        ASSERT_EQ(fake::Dialogs().size(), 1u) << c.label;
+        EXPECT_EQ(fake::Dialogs()[0].text.rfind("Failed to create process for setup.exe aaa", 0), 0u) << c.label;
+    }
+}
+
+} // namespace

@@ -1,0 +1,278 @@
+// Stopping and starting services: each message with its destinations in order, the results, the
+// requests sent, the polling of pending services on the virtual clock, and the handles closed.
+#include <string>
+#include <vector>
+
+#include "common/output.h"
+#include "installer/service_control.h"
+#include "installer/service_wait.h"
+#include "tests/unit/machine_test.h"
+
+namespace
+{
+
+const char kService[] = "QRBIPC";
+
+fake::ServiceSpec Spec(OsDword state, OsDword pendingMs = 0, OsDword waitHint = 0)
+{
+    fake::ServiceSpec spec;
+    spec.state = state;
+    spec.pendingMs = pendingMs;
+    spec.waitHint = waitHint;
+    return spec;
+}
+
+fake::ServiceSpec Refusing(OsDword state)
+{
+    fake::ServiceSpec spec = Spec(state);
+    spec.refuseStop = true;
+    spec.refuseStart = true;
+    return spec;
+}
+
+// The messages written, in order, as "log: <message>" or "console: <message>".
+std::vector<std::string> Messages()
+{
+    std::vector<std::string> messages;
+    std::string line;
+    for (const fake::Output& output : fake::Outputs()) {
+        if (output.destination == "stdout") {
+            if (output.data != "\n") messages.push_back("console: " + output.data);
+            continue;
+        }
+        line += output.data;
+        if (line.empty() || line.back() != '\n') continue;
+        size_t dash = line.find(" - ");
+        messages.push_back("log: " + line.substr(dash + 3, line.size() - dash - 4));
+        line.clear();
+    }
+    return messages;
+}
+
+std::vector<std::string> Requests()
+{
+    std::vector<std::string> requests;
+    for (const fake::ServiceRequest& request : fake::ServiceRequests())
+        requests.push_back(request.request + " " + request.service);
+    return requests;
+}
+
+struct Case {
+    const char* label;
+    bool installed;
+    fake::ServiceSpec spec;
+    const char* failCall; // a seam call that fails, after failSkip calls of it succeed
+    int failSkip;
+    int result;
+    std::vector<std::string> messages;
+    std::vector<std::string> requests;
+};
+
+class ServiceControlTest : public MachineTest
+{
+  protected:
+    void SetUp() override
+    {
+        MachineTest::SetUp();
+        UseInstallerOutputSettings();
+        g_outputSettings.console = 1; // off in the installer; on here to see the console copies
+    }
+
+    void Check(const Case& c, int (*operation)(const char*), const char* name = kService)
+    {
+        fake::Reset();
+        if (c.installed) fake::AddService(name, c.spec);
+        if (c.failCall) fake::Fail(c.failCall, OS_ERROR_ACCESS_DENIED, c.failSkip);
+        EXPECT_EQ(operation(name), c.result) << c.label;
+        EXPECT_EQ(Messages(), c.messages) << c.label;
+        EXPECT_EQ(Requests(), c.requests) << c.label;
+        EXPECT_EQ(fake::OpenServiceHandleCount(), 0) << c.label;
+    }
+};
+
+TEST_F(ServiceControlTest, StopReportsEachOutcomeInItsWordsAndDestinations)
+{
+    const std::string attempt = "Attempting to STOP the QRBIPC service";
+    const std::vector<std::string> opening = {"console: " + attempt, "log: " + attempt};
+    auto with = [&](std::vector<std::string> rest) {
+        std::vector<std::string> all = opening;
+        all.insert(all.end(), rest.begin(), rest.end());
+        return all;
+    };
+    const std::vector<std::string> stop = {"stop qrbipc"}; // the fake keeps names in lower case
+    const std::vector<std::string> none;
+    const Case cases[] = {
+        {"already stopped", true, Spec(OS_SERVICE_STOPPED), nullptr, 0, 0,
+         with({"console: The QRBIPC service is already stopped", "log: The QRBIPC service is already stopped"}), none},
+        {"stops", true, Spec(OS_SERVICE_RUNNING), nullptr, 0, 0,
+         with({"console: Successfully stopped the QRBIPC service", "log: Successfully stopped the QRBIPC service"}),
+         stop},
+        {"stays stop pending", true, Spec(OS_SERVICE_RUNNING, fake::kNever), nullptr, 0, 0,
+         with({"console: Failed to stop the QRBIPC service", "log: Failed to stop the QRBIPC service"}), stop},
+        {"not installed", false, Spec(OS_SERVICE_RUNNING), nullptr, 0, -2,
+         with({"log: The QRBIPC service does not exist as an installed service"}), none},
+        {"service cannot be opened", true, Spec(OS_SERVICE_RUNNING), "OsOpenService", 0, -2,
+         with({"log: The QRBIPC service does not exist as an installed service"}), none},
+        {"manager cannot be opened", true, Spec(OS_SERVICE_RUNNING), "OsOpenSCManager", 0, -1,
+         with({"log: Failed to open a handle to the SC Manager Database"}), none},
+        {"first status query fails", true, Spec(OS_SERVICE_RUNNING), "OsQueryServiceStatus", 0, -1,
+         with({"log: Failed to query the service status"}), none},
+        {"stop refused", true, Refusing(OS_SERVICE_RUNNING), nullptr, 0, -1,
+         with({"log: Failed to send the control value to the service"}), stop},
+        {"status query after the request fails", true, Spec(OS_SERVICE_RUNNING), "OsQueryServiceStatus", 1, -1,
+         with({"log: Failed to query the service status"}), stop},
+        {"query fails while polling: the last state read decides", true, Spec(OS_SERVICE_RUNNING, fake::kNever, 30000),
+         "OsQueryServiceStatus", 2, 0,
+         with({"console: Failed to stop the QRBIPC service", "log: Failed to stop the QRBIPC service"}), stop},
+        {"manager handle cannot be closed", true, Spec(OS_SERVICE_RUNNING), "OsCloseServiceHandle", 1, -2,
+         with({"console: Successfully stopped the QRBIPC service", "log: Successfully stopped the QRBIPC service",
+               "log: Failed to close a handle to the SC Manager Database"}),
+         stop},
+    };
+    for (const Case& c : cases)
+        Check(c, StopNamedService);
+}
+
+TEST_F(ServiceControlTest, NotInstalledMessageNamesTheServiceInFull)
+{
+    EXPECT_EQ(StopNamedService("QRBSERVER"), -2);
+    std::vector<std::string> log = LogMessages(kInstallerLog);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1], "The QRBSERVER service does not exist as an installed service");
+    EXPECT_EQ(log[1].size(), 60u);
+}
+
+TEST_F(ServiceControlTest, StartReportsEachOutcomeInItsWordsAndDestinations)
+{
+    const std::vector<std::string> opening = {"console: \nAttempting to START the QRBIPC service"};
+    auto with = [&](std::vector<std::string> rest) {
+        std::vector<std::string> all = opening;
+        all.insert(all.end(), rest.begin(), rest.end());
+        return all;
+    };
+    const std::vector<std::string> start = {"start qrbipc"};
+    const std::vector<std::string> none;
+    const Case cases[] = {
+        {"already running", true, Spec(OS_SERVICE_RUNNING), nullptr, 0, 0,
+         with({"log: The service is already running", "console: The service is already running"}), none},
+        {"starts", true, Spec(OS_SERVICE_STOPPED), nullptr, 0, 0,
+         with({"log: Successfully started service", "console: Successfully started service"}), start},
+        {"stays start pending", true, Spec(OS_SERVICE_STOPPED, fake::kNever), nullptr, 0, 0,
+         with({"log: Failed to start service", "console: Failed to start service"}), start},
+        {"not installed", false, Spec(OS_SERVICE_STOPPED), nullptr, 0, -2,
+         with({"log: Failed to open a handle to the Service"}), none},
+        {"manager cannot be opened", true, Spec(OS_SERVICE_STOPPED), "OsOpenSCManager", 0, -1,
+         with({"log: Failed to open a handle to the SC Manager Database"}), none},
+        {"first status query fails", true, Spec(OS_SERVICE_STOPPED), "OsQueryServiceStatus", 0, -1,
+         with({"log: Failed to query the service status"}), none},
+        {"start refused", true, Refusing(OS_SERVICE_STOPPED), nullptr, 0, -1, with({"log: Failed to start service"}),
+         start},
+        {"status query after the request fails", true, Spec(OS_SERVICE_STOPPED), "OsQueryServiceStatus", 1, -1,
+         with({"log: Failed to query the service status"}), start},
+        {"manager handle cannot be closed", true, Spec(OS_SERVICE_STOPPED), "OsCloseServiceHandle", 1, -2,
+         with({"log: Successfully started service", "console: Successfully started service",
+               "log: Failed to close a handle to the SC Manager Database"}),
+         start},
+    };
+    for (const Case& c : cases)
+        Check(c, StartNamedService);
+}
+
+TEST_F(ServiceControlTest, PollIntervalIsATenthOfTheWaitHintWithin1To10Seconds)
+{
+    const struct {
+        OsDword waitHint;
+        OsDword interval;
+    } cases[] = {{0, 1000},     {9999, 1000},    {10000, 1000},   {10009, 1000},       {30000, 3000},
+                 {99999, 9999}, {100000, 10000}, {200000, 10000}, {0xFFFFFFFFu, 10000}};
+    for (const auto& c : cases)
+        EXPECT_EQ(PendingServicePollInterval(c.waitHint), c.interval) << c.waitHint;
+}
+
+TEST_F(ServiceControlTest, WaitEndsOnlyAfterMoreThanTheWaitHintWithoutProgress)
+{
+    const struct {
+        const char* label;
+        OsDword startTick, lastCheckPoint;
+        OsDword tick, checkPoint, waitHint;
+        int goOn;
+        OsDword startTickAfter;
+    } cases[] = {
+        {"within the allowance", 1000, 3, 31000, 3, 30000, 1, 1000},
+        {"just past it", 1000, 3, 31001, 3, 30000, 0, 1000},
+        {"progress restarts the allowance", 1000, 3, 90000, 4, 30000, 1, 90000},
+        {"a lower checkpoint is no progress", 1000, 3, 90000, 2, 30000, 0, 1000},
+        {"tick wrapped, within", 0xFFFFF000u, 0, 0x00001000u, 0, 30000, 1, 0xFFFFF000u},
+        {"tick wrapped, past", 0xFFFFF000u, 0, 30000, 0, 30000, 0, 0xFFFFF000u},
+    };
+    for (const auto& c : cases) {
+        PendingServiceWait wait;
+        BeginPendingServiceWait(&wait, c.startTick, c.lastCheckPoint);
+        EXPECT_EQ(ContinuePendingServiceWait(&wait, c.tick, c.checkPoint, c.waitHint), c.goOn) << c.label;
+        EXPECT_EQ(wait.startTick, c.startTickAfter) << c.label;
+    }
+}
+
+TEST_F(ServiceControlTest, PendingServiceIsPolledAsLongAsItsWaitHintAndProgressAllow)
+{
+    struct Poll {
+        const char* label;
+        fake::ServiceSpec spec;
+        OsDword startTick;
+        std::vector<OsDword> sleeps;
+        const char* outcome;
+    };
+    auto progressing = [](OsDword pendingMs, OsDword waitHint, OsDword every, OsDword forMs) {
+        fake::ServiceSpec spec = Spec(OS_SERVICE_RUNNING, pendingMs, waitHint);
+        spec.checkpointEveryMs = every;
+        spec.checkpointForMs = forMs;
+        return spec;
+    };
+    const Poll cases[] = {
+        {"wait hint 0: one poll of 1000 ms",
+         Spec(OS_SERVICE_RUNNING, fake::kNever, 0),
+         1000,
+         {1000},
+         "Failed to stop the QRBIPC service"},
+        // Gives up at the first poll more than 30000 ms after the request: the eleventh.
+        {"wait hint 30000: polls of 3000 ms", Spec(OS_SERVICE_RUNNING, fake::kNever, 30000), 1000,
+         std::vector<OsDword>(11, 3000), "Failed to stop the QRBIPC service"},
+        {"wait hint 200000: polls of 10000 ms", Spec(OS_SERVICE_RUNNING, fake::kNever, 200000), 1000,
+         std::vector<OsDword>(21, 10000), "Failed to stop the QRBIPC service"},
+        {"tick count wraps during the wait", Spec(OS_SERVICE_RUNNING, fake::kNever, 30000), 0xFFFFFFFFu - 5000,
+         std::vector<OsDword>(11, 3000), "Failed to stop the QRBIPC service"},
+        {"stops within its wait hint",
+         Spec(OS_SERVICE_RUNNING, 7000, 30000),
+         1000,
+         {3000, 3000, 3000},
+         "Successfully stopped the QRBIPC service"},
+        // The checkpoint rises every 2000 ms for 60000 ms, then stalls: 5000 ms more and the wait ends.
+        {"checkpoint progress extends the wait", progressing(fake::kNever, 5000, 2000, 60000), 1000,
+         std::vector<OsDword>(66, 1000), "Failed to stop the QRBIPC service"},
+        {"progressing service that stops", progressing(12000, 1500, 1000, fake::kNever), 1000,
+         std::vector<OsDword>(12, 1000), "Successfully stopped the QRBIPC service"},
+    };
+    for (const Poll& c : cases) {
+        fake::Reset();
+        fake::SetTickCount(c.startTick);
+        fake::AddService(kService, c.spec);
+        EXPECT_EQ(StopNamedService(kService), 0) << c.label;
+        EXPECT_EQ(fake::Sleeps(), c.sleeps) << c.label;
+        std::vector<std::string> log = LogMessages(kInstallerLog);
+        ASSERT_FALSE(log.empty()) << c.label;
+        EXPECT_EQ(log.back(), c.outcome) << c.label;
+    }
+}
+
+TEST_F(ServiceControlTest, StartPollsAPendingServiceThatMakesProgress)
+{
+    fake::ServiceSpec spec = Spec(OS_SERVICE_STOPPED, 4500, 0);
+    spec.checkpointEveryMs = 500;
+    fake::AddService(kService, spec);
+    EXPECT_EQ(StartNamedService(kService), 0);
+    EXPECT_EQ(fake::Sleeps(), std::vector<OsDword>(5, 1000));
+    EXPECT_EQ(fake::ServiceState(kService), static_cast<OsDword>(OS_SERVICE_RUNNING));
+    EXPECT_EQ(LogMessages(kInstallerLog), std::vector<std::string>{"Successfully started service"});
+}
+
+} // namespace
