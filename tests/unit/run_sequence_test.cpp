@@ -281,10 +281,6 @@ TEST_F(RunSequenceTest, PriorFixRemovalThatFailsEndsTheRun)
         MachineSpec spec;
         spec.priorFix = true;
         Prepare(spec);
-        fake::Reset();
-        Prepare(spec);
-        if (!c.msiexecPresent)
-            fake::AddProgram("C:\\elsewhere\\msiexec.exe");
         fake::AddProgram(kMsiexec, c.exitCode);
         if (!c.msiexecPresent) fake::Fail("OsCreateProcess", 2);
         EXPECT_EQ(Run(c.words), c.exit) << c.label;
@@ -330,15 +326,10 @@ TEST_F(RunSequenceTest, ExtraFixAndSetupResultsDecideTheExitCode)
     for (const Case& c : cases) {
         fake::Reset();
         Prepare(MachineSpec{});
-        fake::Reset();
-        fake::AddDirectory(kRoot);
-        fake::SetString("SOFTWARE\\Zentrik\\Korvane\\CurrentVersion", "Root", kRoot);
-        fake::SetString("SOFTWARE\\Zentrik\\Korvane\\CurrentVersion", "Version", "4.22");
-        fake::SetString("SOFTWARE\\Lumeris\\Korvane\\CurrentVersion", "Server", "1");
-        fake::AddService("QRBIPC", fake::ServiceSpec{});
-        fake::AddService("QRBSERVER", fake::ServiceSpec{});
-        if (c.extraFixStarts) fake::AddProgram(kExtraFix, c.extraFixExit);
-        if (c.setupStarts) fake::AddProgram(kServerSetup, c.setupExit);
+        fake::AddProgram(kExtraFix, c.extraFixExit);
+        fake::AddProgram(kServerSetup, c.setupExit);
+        if (!c.extraFixStarts) fake::Fail("OsCreateProcess", 2);
+        if (!c.setupStarts) fake::Fail("OsCreateProcess", 2, 1);
         EXPECT_EQ(Run(c.words), c.exit) << c.label;
         std::vector<std::string> dialogs = DialogTexts();
         if (!c.dialogs.empty() && c.dialogs[0] == "*") {
