@@ -1,0 +1,68 @@
+#include "installer/machine_type_files.h"
+
+#include <string.h>
+
+#include "common/output.h"
+#include "common/text.h"
+#include "platform/os.h"
+
+static const char* const kListedMachineTypes[] = {"5917", "5918", "6594", "6052", "6104",
+                                                  "6105", "6106", "6107", "6231"};
+
+int IsListedMachineType(const char* machineType)
+{
+    for (const char* listed : kListedMachineTypes)
+        if (strcmp(machineType, listed) == 0) return 1;
+    return 0;
+}
+
+int JoinPath(char* path, unsigned size, const char* directory, const char* relative)
+{
+    size_t length = strlen(directory);
+    const char* separator = length > 0 && directory[length - 1] == '\\' ? "" : "\\";
+    return FormatText(path, size, "%s%s%s", directory, separator, relative);
+}
+
+// The health data file is in use while the product runs: Windows deletes it at its next start.
+static int ScheduleHealthDataDeletion(const char* root)
+{
+    char path[256];
+    char message[512];
+    if (JoinPath(path, sizeof path, root, "Data\\Health.dat") != 0) {
+        FormatText(message, sizeof message, "Unable to register locked file %s\\Data\\Health.dat for deletion", root);
+        WriteLog(message);
+        return -1;
+    }
+    if (OsMoveFileEx(path, NULL, OS_MOVEFILE_DELAY_UNTIL_REBOOT)) {
+        FormatText(message, sizeof message, "Marked locked file %s for deletion", path);
+        WriteLog(message);
+        return 0;
+    }
+    FormatText(message, sizeof message, "Unable to register locked file %s for deletion", path);
+    WriteLog(message);
+    return -1;
+}
+
+// The package carries one qpmreg.ini per machine type; the product gets the one for this machine.
+// As before, a copy that fails is not reported.
+static void CopyMachineTypeIni(const char* machineType, const char* root)
+{
+    char directory[256];
+    OsDword length = OsGetCurrentDirectory(sizeof directory, directory);
+    if (length == 0 || length >= sizeof directory) return;
+    char relative[64];
+    char source[256];
+    char target[256];
+    FormatText(relative, sizeof relative, "cimom\\bin\\%s\\qpmreg.ini", machineType);
+    if (JoinPath(source, sizeof source, directory, relative) != 0) return;
+    if (JoinPath(target, sizeof target, root, "cimom\\bin\\qpmreg.ini") != 0) return;
+    OsCopyFile(source, target, 0);
+}
+
+int ReplaceMachineTypeFiles(const char* machineType, const char* root)
+{
+    if (!IsListedMachineType(machineType)) return 0;
+    int result = ScheduleHealthDataDeletion(root);
+    CopyMachineTypeIni(machineType, root);
+    return result;
+}

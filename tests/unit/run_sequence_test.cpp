@@ -1,0 +1,406 @@
+// The installer's whole run on a fake machine: which checks end it, what it starts, which services
+// it stops and starts, which files it touches, and its exit code.
+#include <string>
+#include <vector>
+
+#include "installer/tarsenel_main.h"
+#include "tests/unit/machine_test.h"
+
+namespace {
+
+const char kCaption[] = "kvn4.22.00pf2 QX Critical Fix (qxFix)";
+const char kRoot[] = "C:\\Program Files\\Korvane";
+const char kShortRoot[] = "C:\\PROGRA~1\\Korvane";
+const char kServerSetup[] = "C:\\pkg\\kvn4.22.00pf2Server.exe";
+const char kAgentSetup[] = "C:\\pkg\\kvn4.22.00pf2Agent.exe";
+const char kExtraFix[] = "C:\\pkg\\QF51730b.exe";
+const char kMsiexec[] = "C:\\WINDOWS\\system32\\msiexec.exe";
+const char kRemoveCommand[] = "\"C:\\WINDOWS\\system32\\msiexec\" /x {5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8} /qn";
+const char kFailed[] = "ERROR: Installation of kvn4.22.00pf2 patch failed.";
+
+// A type 1 (System Information) structure naming the manufacturer and the product, then the end.
+std::vector<uint8_t> SmbiosTable(const std::string& manufacturer, const std::string& product)
+{
+    std::vector<uint8_t> table = {1, 8, 0, 0, 1, 2, 0, 0};
+    table.insert(table.end(), manufacturer.begin(), manufacturer.end());
+    table.push_back(0);
+    table.insert(table.end(), product.begin(), product.end());
+    table.push_back(0);
+    table.push_back(0);
+    for (uint8_t b : {127, 4, 0, 0, 0, 0}) table.push_back(b);
+    return table;
+}
+
+struct MachineSpec {
+    bool server = true;
+    bool agent = false;
+    const char* version = "4.22";  // nullptr: no value
+    bool priorFix = false;
+    bool installed = false;
+    const char* product = "";  // SMBIOS product name
+};
+
+class RunSequenceTest : public MachineTest {
+protected:
+    void Prepare(const MachineSpec& spec)
+    {
+        fake::AddDirectory(kRoot);
+        fake::SetShortPath(kRoot, kShortRoot);
+        fake::SetString("SOFTWARE\\Zentrik\\Korvane\\CurrentVersion", "Root", kRoot);
+        if (spec.version) fake::SetString("SOFTWARE\\Zentrik\\Korvane\\CurrentVersion", "Version", spec.version);
+        if (spec.server) fake::SetString("SOFTWARE\\Lumeris\\Korvane\\CurrentVersion", "Server", "1");
+        if (spec.agent) fake::SetDword("SOFTWARE\\Lumeris\\Korvane\\CurrentVersion", "Agent", 1);
+        if (spec.priorFix)
+            fake::SetString("{5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8}", "LocalPackage", "C:\\WINDOWS\\Installer\\1.msp");
+        if (spec.installed)
+            fake::SetString("SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\kvn4.22.00pf2", "qxFix", "");
+        if (spec.product[0]) fake::SetSmbiosTables({SmbiosTable("Maker", spec.product)});
+        fake::AddService("QRBIPC", fake::ServiceSpec{});
+        fake::AddService("QRBSERVER", fake::ServiceSpec{});
+        fake::AddProgram(kServerSetup);
+        fake::AddProgram(kAgentSetup);
+        fake::AddProgram(kExtraFix);
+        fake::AddProgram(kMsiexec);
+    }
+    int Run(std::vector<std::string> words)
+    {
+        Arguments arguments("tarsenel.exe", std::move(words));
+        return TarsenelMain(arguments.argc(), arguments.argv());
+    }
+    static std::vector<std::string> Programs()
+    {
+        std::vector<std::string> programs;
+        for (const fake::Started& started : fake::StartedProcesses()) programs.push_back(started.program);
+        return programs;
+    }
+    static std::vector<std::string> Requests()
+    {
+        std::vector<std::string> requests;
+        for (const fake::ServiceRequest& r : fake::ServiceRequests()) requests.push_back(r.request + " " + r.service);
+        return requests;
+    }
+    static std::vector<std::string> DialogTexts()
+    {
+        std::vector<std::string> texts;
+        for (const fake::Dialog& d : fake::Dialogs()) texts.push_back(d.text);
+        return texts;
+    }
+    static bool Logged(const std::string& message)
+    {
+        for (const std::string& m : LogMessages(kInstallerLog))
+            if (m == message) return true;
+        return false;
+    }
+};
+
+TEST_F(RunSequenceTest, SilentServerRemovesThePriorFixStopsBothServicesInstallsAndRestartsOnlyTheSupportService)
+{
+    MachineSpec spec;
+    spec.priorFix = true;
+    Prepare(spec);
+    ASSERT_EQ(Run({"silent"}), 0);
+
+    const auto& started = fake::StartedProcesses();
+    ASSERT_EQ(started.size(), 3u);
+    EXPECT_EQ(started[0].commandLine, kRemoveCommand);
+    EXPECT_EQ(started[0].program, kMsiexec);
+    EXPECT_EQ(started[1].commandLine, "\"C:\\pkg\\QF51730b.exe\" -s -a -s");
+    EXPECT_EQ(started[2].commandLine, "\"C:\\pkg\\kvn4.22.00pf2Server.exe\" -SMS /V\"/qn REBOOT=ReallySuppress /L+ "
+                                      "C:\\WINDOWS\\kvn4.22.00pf2.log QXFIX=1\"");
+    for (const fake::Started& s : started) EXPECT_EQ(s.currentDirectory, "C:\\pkg");
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"stop QRBIPC", "stop QRBSERVER", "start QRBIPC"}));
+    EXPECT_EQ(fake::ServiceState("QRBIPC"), static_cast<OsDword>(OS_SERVICE_RUNNING));
+    EXPECT_EQ(fake::ServiceState("QRBSERVER"), static_cast<OsDword>(OS_SERVICE_STOPPED));
+    EXPECT_TRUE(fake::Dialogs().empty());
+
+    // The run's own lines, in order (the service operations log lines of their own between them).
+    std::vector<std::string> expected = {
+        "Manufacturer: ",
+        "ProductName: ",
+        "Model: 0000",
+        "Zentrik Korvane root directory: C:\\Program Files\\Korvane",
+        "Current Version: 4.22",
+        "Removing prior eFix",
+        "Uninstalled prior eFix successfully",
+        "Successfully stopped the Zentrik Korvane Support Program service",
+        "Successfully stopped the Zentrik Korvane Server Program service",
+        "Install Command: kvn4.22.00pf2Server.exe -SMS /V\"/qn REBOOT=ReallySuppress /L+ "
+        "C:\\WINDOWS\\kvn4.22.00pf2.log QXFIX=1\"",
+        "Successfully started the Zentrik Korvane Support Program service",
+        "Exiting",
+    };
+    std::vector<std::string> log = LogMessages(kInstallerLog);
+    size_t at = 0;
+    for (const std::string& line : log)
+        if (at < expected.size() && line == expected[at]) ++at;
+    EXPECT_EQ(at, expected.size()) << "missing or out of order: " << expected[at < expected.size() ? at : 0];
+    EXPECT_EQ(log.back(), "Exiting");
+}
+
+TEST_F(RunSequenceTest, InteractiveAgentForcesTheRebootAndLeavesTheServicesAlone)
+{
+    MachineSpec spec;
+    spec.server = false;
+    spec.agent = true;
+    spec.priorFix = true;  // only a server removes it
+    Prepare(spec);
+    ASSERT_EQ(Run({}), 0);
+    EXPECT_EQ(Programs(), std::vector<std::string>{kAgentSetup});
+    EXPECT_EQ(fake::StartedProcesses()[0].commandLine,
+              "\"C:\\pkg\\kvn4.22.00pf2Agent.exe\" -SMS /V\"REBOOT=Force /L+ C:\\WINDOWS\\kvn4.22.00pf2.log QXFIX=1\"");
+    EXPECT_TRUE(fake::ServiceRequests().empty());
+    EXPECT_TRUE(fake::Dialogs().empty());
+}
+
+TEST_F(RunSequenceTest, ServerAndAgentTogetherIsAServer)
+{
+    MachineSpec spec;
+    spec.agent = true;
+    Prepare(spec);
+    ASSERT_EQ(Run({"unattended"}), 0);
+    EXPECT_EQ(Programs(), (std::vector<std::string>{kExtraFix, kServerSetup}));
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"stop QRBIPC", "stop QRBSERVER", "start QRBIPC"}));
+}
+
+TEST_F(RunSequenceTest, RefusedRunsEndWithOneAndLeaveTheServicesAsTheyWere)
+{
+    const char* missing =
+        "ERROR: The upgrade patch cannot be installed because Korvane 4.22 is missing.  Installation aborted.";
+    auto mismatch = [](const char* version) {
+        return std::string("ERROR: This patch updates Korvane 4.22 and you have Korvane ") + version +
+               " installed.  Please verify that you have the correct upgrade patch.  Installation aborted.";
+    };
+    struct Case {
+        const char* label;
+        MachineSpec spec;
+        std::vector<std::string> words;
+        std::vector<std::string> dialogs;
+        const char* logged;
+        std::vector<std::string> requests;
+    };
+    MachineSpec noVersion, emptyVersion, v4221, v42, v0422, neither, installed;
+    noVersion.version = nullptr;
+    emptyVersion.version = "";
+    v4221.version = "4.22.1";
+    v42.version = "4.2";
+    v0422.version = "04.22";
+    neither.server = false;
+    installed.installed = true;
+    const Case cases[] = {
+        {"no version, silent", noVersion, {"silent"}, {missing}, missing, {}},
+        {"empty version", emptyVersion, {"silent"}, {missing}, missing, {}},
+        {"4.22.1", v4221, {"silent"}, {mismatch("4.22.1")}, mismatch("4.22.1").c_str(), {}},
+        {"4.2", v42, {"unattended"}, {mismatch("4.2")}, nullptr, {}},
+        {"04.22", v0422, {}, {mismatch("04.22")}, nullptr, {}},
+        {"neither, interactive", neither, {}, {kFailed}, kFailed, {}},
+        {"neither, silent", neither, {"silent"}, {}, kFailed, {"stop QRBIPC", "start QRBIPC"}},
+        {"already installed, silent", installed, {"silent"}, {}, "kvn4.22.00pf2 Server patch already installed",
+         {"stop QRBIPC", "stop QRBSERVER", "start QRBIPC", "start QRBSERVER"}},
+        {"already installed, interactive", installed, {}, {"kvn4.22.00pf2 Server patch already installed"},
+         "kvn4.22.00pf2 Server patch already installed", {}},
+    };
+    for (const Case& c : cases) {
+        fake::Reset();
+        Prepare(c.spec);
+        EXPECT_EQ(Run(c.words), 1) << c.label;
+        EXPECT_EQ(DialogTexts(), c.dialogs) << c.label;
+        for (const fake::Dialog& d : fake::Dialogs()) {
+            EXPECT_EQ(d.caption, kCaption) << c.label;
+            EXPECT_EQ(d.type, 0x10u) << c.label;
+        }
+        if (c.logged) EXPECT_TRUE(Logged(c.logged)) << c.label;
+        EXPECT_EQ(Requests(), c.requests) << c.label;
+        EXPECT_EQ(fake::ServiceState("QRBIPC"), static_cast<OsDword>(OS_SERVICE_RUNNING)) << c.label;
+        EXPECT_EQ(fake::ServiceState("QRBSERVER"), static_cast<OsDword>(OS_SERVICE_RUNNING)) << c.label;
+        for (const std::string& program : Programs()) EXPECT_NE(program, kServerSetup) << c.label;
+    }
+}
+
+TEST_F(RunSequenceTest, MissingRootEndsWithOneLogLineAndNoDialog)
+{
+    Prepare(MachineSpec{});
+    fake::Reset();
+    fake::SetString("SOFTWARE\\Zentrik\\Korvane\\CurrentVersion", "Version", "4.22");
+    EXPECT_EQ(Run({}), 1);
+    EXPECT_TRUE(fake::Dialogs().empty());
+    std::vector<std::string> log = LogMessages(kInstallerLog);
+    EXPECT_EQ(log.back(), "Failed to find Korvane root directory");
+    EXPECT_FALSE(Logged("Current Version: 4.22"));
+}
+
+TEST_F(RunSequenceTest, ServiceThatWillNotStopEndsTheRunAndWhatWasStoppedStartsAgain)
+{
+    struct Case {
+        const char* label;
+        const char* refusing;
+        std::vector<std::string> requests;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"support service", "QRBIPC", {"stop QRBIPC"},
+         "Failed to stop the Zentrik Korvane Support Program service successfully"},
+        {"server service", "QRBSERVER", {"stop QRBIPC", "stop QRBSERVER", "start QRBIPC"},
+         "Failed to stop the Zentrik Korvane Server Program service successfully"},
+    };
+    for (const Case& c : cases) {
+        fake::Reset();
+        Prepare(MachineSpec{});
+        fake::ServiceSpec refusing;
+        refusing.refuseStop = true;
+        fake::AddService(c.refusing, refusing);
+        EXPECT_EQ(Run({"silent"}), 1) << c.label;
+        EXPECT_EQ(Requests(), c.requests) << c.label;
+        EXPECT_TRUE(Logged(c.logged)) << c.label;
+        EXPECT_TRUE(Logged(kFailed)) << c.label;
+        EXPECT_EQ(fake::ServiceState("QRBIPC"), static_cast<OsDword>(OS_SERVICE_RUNNING)) << c.label;
+        EXPECT_TRUE(fake::StartedProcesses().empty()) << c.label;
+    }
+}
+
+TEST_F(RunSequenceTest, PriorFixRemovalThatFailsEndsTheRun)
+{
+    const char* problem = "ERROR: There was a problem with uninstalling a previous eFix, installation aborted.";
+    struct Case {
+        const char* label;
+        bool msiexecPresent;
+        OsDword exitCode;
+        std::vector<std::string> words;
+        int exit;
+        size_t dialogs;  // RunProcess's own box counts too
+    };
+    const Case cases[] = {
+        {"not started, interactive", false, 0, {}, 1, 2},
+        {"not started, silent", false, 0, {"silent"}, 1, 1},
+        {"exit 1603, silent", true, 1603, {"silent"}, 1, 0},
+        {"exit 1603, interactive", true, 1603, {}, 1, 1},
+        {"exit 1605 (nothing to remove)", true, 1605, {"silent"}, 0, 0},
+        {"exit 3010", true, 3010, {"silent"}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        fake::Reset();
+        MachineSpec spec;
+        spec.priorFix = true;
+        Prepare(spec);
+        fake::AddProgram(kMsiexec, c.exitCode);
+        if (!c.msiexecPresent) fake::Fail("OsCreateProcess", 2);
+        EXPECT_EQ(Run(c.words), c.exit) << c.label;
+        EXPECT_EQ(fake::Dialogs().size(), c.dialogs) << c.label;
+        if (c.exit == 1) {
+            EXPECT_TRUE(Logged(problem)) << c.label;
+            EXPECT_TRUE(fake::ServiceRequests().empty()) << c.label;
+        }
+        if (c.exitCode == 1603) EXPECT_TRUE(Logged("msiexec failed with exit code 1603")) << c.label;
+    }
+}
+
+TEST_F(RunSequenceTest, ExtraFixAndSetupResultsDecideTheExitCode)
+{
+    struct Case {
+        const char* label;
+        OsDword extraFixExit;
+        bool extraFixStarts;
+        OsDword setupExit;
+        bool setupStarts;
+        std::vector<std::string> words;
+        int exit;
+        std::vector<std::string> dialogs;
+        std::vector<std::string> logged;
+    };
+    const std::string createFailure = "Failed to create process for ";
+    const Case cases[] = {
+        {"all good", 0, true, 0, true, {"silent"}, 0, {}, {"Exiting"}},
+        {"setup asks for a restart", 0, true, 3010, true, {"silent"}, 0, {}, {"Exiting"}},
+        {"setup restarts", 0, true, 1641, true, {"silent"}, 0, {}, {"Exiting"}},
+        {"setup fails, silent", 0, true, 1603, true, {"silent"}, 1, {},
+         {"kvn4.22.00pf2Server.exe failed with exit code 1603", kFailed, "Exiting"}},
+        {"setup fails, interactive", 0, true, 1603, true, {}, 1, {kFailed},
+         {"kvn4.22.00pf2Server.exe failed with exit code 1603", kFailed}},
+        {"extra fix fails, setup runs", 5, true, 0, true, {"silent"}, 1, {},
+         {"QF51730b.exe failed with exit code 5", "ERROR: Installation of kvn4.22.00pf2 efix failed."}},
+        {"extra fix fails, interactive", 5, true, 0, true, {}, 1,
+         {"ERROR: Installation of kvn4.22.00pf2 efix failed."}, {}},
+        {"extra fix missing", 0, false, 0, true, {"silent"}, 1, {"*"},
+         {"ERROR: Installation of kvn4.22.00pf2 efix failed."}},
+        {"setup missing, silent", 0, true, 0, false, {"silent"}, 1, {"*"}, {kFailed}},
+    };
+    for (const Case& c : cases) {
+        fake::Reset();
+        Prepare(MachineSpec{});
+        fake::AddProgram(kExtraFix, c.extraFixExit);
+        fake::AddProgram(kServerSetup, c.setupExit);
+        if (!c.extraFixStarts) fake::Fail("OsCreateProcess", 2);
+        if (!c.setupStarts) fake::Fail("OsCreateProcess", 2, 1);
+        EXPECT_EQ(Run(c.words), c.exit) << c.label;
+        std::vector<std::string> dialogs = DialogTexts();
+        if (!c.dialogs.empty() && c.dialogs[0] == "*") {
+            // RunProcess's own box, in every mode
+            ASSERT_EQ(dialogs.size(), 1u) << c.label;
+            EXPECT_EQ(dialogs[0].compare(0, createFailure.size(), createFailure), 0) << c.label;
+        } else {
+            EXPECT_EQ(dialogs, c.dialogs) << c.label;
+        }
+        for (const std::string& line : c.logged) EXPECT_TRUE(Logged(line)) << c.label << ": " << line;
+        if (c.setupStarts) EXPECT_EQ(Programs().back(), kServerSetup) << c.label;
+        EXPECT_EQ(fake::ServiceState("QRBIPC"), static_cast<OsDword>(OS_SERVICE_RUNNING)) << c.label;
+    }
+}
+
+TEST_F(RunSequenceTest, ListedMachineTypesGetTheirFilesFromTheShortRoot)
+{
+    struct Case {
+        const char* product;
+        bool touched;
+    };
+    const Case cases[] = {
+        {"Server X1 -[6231ABC]-", true},
+        {"-[5917]-", true},
+        {"", false},                      // machine type 0000
+        {"Server X9 -[1234]-", false},
+        {"Server -[623", false},          // "-[" without "]-": "Serv"
+    };
+    for (const Case& c : cases) {
+        fake::Reset();
+        MachineSpec spec;
+        spec.product = c.product;
+        Prepare(spec);
+        fake::AddFile("C:\\pkg\\cimom\\bin\\6231\\qpmreg.ini", "6231 settings");
+        fake::AddFile("C:\\pkg\\cimom\\bin\\5917\\qpmreg.ini", "5917 settings");
+        fake::AddFile(std::string(kRoot) + "\\cimom\\bin\\qpmreg.ini", "old");
+        ASSERT_EQ(Run({"silent"}), 0) << c.product;
+        if (!c.touched) {
+            EXPECT_TRUE(fake::DelayedDeletes().empty()) << c.product;
+            EXPECT_TRUE(fake::Copies().empty()) << c.product;
+            continue;
+        }
+        std::string type = std::string(c.product).substr(std::string(c.product).find("-[") + 2, 4);
+        EXPECT_EQ(fake::DelayedDeletes(), std::vector<std::string>{"C:\\PROGRA~1\\Korvane\\Data\\Health.dat"});
+        EXPECT_TRUE(Logged("Marked locked file C:\\PROGRA~1\\Korvane\\Data\\Health.dat for deletion"));
+        ASSERT_EQ(fake::Copies().size(), 1u);
+        EXPECT_EQ(fake::Copies()[0].from, "C:\\pkg\\cimom\\bin\\" + type + "\\qpmreg.ini");
+        EXPECT_EQ(fake::Copies()[0].to, "C:\\PROGRA~1\\Korvane\\cimom\\bin\\qpmreg.ini");
+        EXPECT_EQ(fake::FileContent(std::string(kRoot) + "\\cimom\\bin\\qpmreg.ini"), type + " settings");
+    }
+}
+
+TEST_F(RunSequenceTest, HealthDataThatCannotBeScheduledGivesMinusOne)
+{
+    MachineSpec spec;
+    spec.product = "x -[6231]-";
+    Prepare(spec);
+    fake::Fail("OsMoveFileEx", 5);
+    EXPECT_EQ(Run({"silent"}), -1);
+    EXPECT_TRUE(Logged("Unable to register locked file C:\\PROGRA~1\\Korvane\\Data\\Health.dat for deletion"));
+    EXPECT_EQ(Programs().back(), kServerSetup);
+}
+
+TEST_F(RunSequenceTest, WithoutAShortFormTheLongRootServes)
+{
+    MachineSpec spec;
+    spec.product = "x -[6231]-";
+    Prepare(spec);
+    fake::Fail("OsGetShortPathName", 2);
+    EXPECT_EQ(Run({"silent"}), 0);
+    EXPECT_EQ(fake::DelayedDeletes(), std::vector<std::string>{"C:\\Program Files\\Korvane\\Data\\Health.dat"});
+}
+
+}  // namespace
