@@ -148,6 +148,7 @@ std::map<uintptr_t, OsDword> g_processHandles;  // handle -> exit code (threads 
 
 // ---- Services ----
 struct Service {
+    std::string name;  // as it was added
     fake::ServiceSpec spec;
     OsDword state;
     OsDword target;  // the state a pending service moves to
@@ -194,9 +195,21 @@ bool IsAbsolute(const std::string& path)
     return (path.size() >= 2 && path[1] == ':') || (path.size() >= 2 && path[0] == '\\' && path[1] == '\\');
 }
 
+// A short (8.3) path names the same file as its long form.
+std::string LongForm(const std::string& path)
+{
+    for (const auto& pair : g_shortPaths) {
+        const std::string& shortPath = pair.second;
+        if (path.size() >= shortPath.size() && Lower(path.substr(0, shortPath.size())) == Lower(shortPath) &&
+            (path.size() == shortPath.size() || path[shortPath.size()] == '\\'))
+            return pair.first + path.substr(shortPath.size());
+    }
+    return path;
+}
+
 std::string Absolute(const std::string& path)
 {
-    std::string p = Normalize(path);
+    std::string p = LongForm(Normalize(path));
     if (IsAbsolute(p)) return p;
     if (!p.empty() && p[0] == '\\') return g_currentDirectory.substr(0, 2) + p;
     return g_currentDirectory + "\\" + p;
@@ -408,7 +421,7 @@ int OpenHandleCount() { return static_cast<int>(g_processHandles.size()); }
 
 void AddService(const std::string& name, const ServiceSpec& spec)
 {
-    g_services[Lower(name)] = Service{spec, spec.state, spec.state, g_tick};
+    g_services[Lower(name)] = Service{name, spec, spec.state, spec.state, g_tick};
 }
 
 OsDword ServiceState(const std::string& name)
@@ -793,7 +806,7 @@ int OsStartService(OsScHandle service, OsDword, const char**)
         g_lastError = OS_ERROR_INVALID_HANDLE;
         return 0;
     }
-    g_serviceRequests.push_back(fake::ServiceRequest{g_scHandles[reinterpret_cast<uintptr_t>(service)], "start"});
+    g_serviceRequests.push_back(fake::ServiceRequest{s->name, "start"});
     OsDword checkPoint = 0;
     if (s->spec.refuseStart) {
         g_lastError = 1058;  // ERROR_SERVICE_DISABLED
@@ -821,7 +834,7 @@ int OsControlService(OsScHandle service, OsDword control, OsServiceStatus* statu
         g_lastError = OS_ERROR_INVALID_SERVICE_CONTROL;
         return 0;
     }
-    g_serviceRequests.push_back(fake::ServiceRequest{g_scHandles[reinterpret_cast<uintptr_t>(service)], "stop"});
+    g_serviceRequests.push_back(fake::ServiceRequest{s->name, "stop"});
     OsDword checkPoint = 0;
     OsDword state = ServiceStateNow(*s, &checkPoint);
     if (s->spec.refuseStop) {

@@ -184,12 +184,15 @@ TEST_F(CommandLineTest, FindArgumentNeverLooksAtTheProgramName)
     EXPECT_EQ(FindArgument(arguments.argv(), 1, "debug"), 0);
 }
 
-TEST_F(CommandLineTest, MainEndsWithTheCommandLinePhaseExitCode)
+TEST_F(CommandLineTest, MainStopsAtARefusedCommandLineOrHelp)
 {
-    Arguments good("tarsenel.exe", {"silent"});
-    EXPECT_EQ(TarsenelMain(good.argc(), good.argv()), 0);
-    Arguments bad("tarsenel.exe", {"bogus"});
-    EXPECT_EQ(TarsenelMain(bad.argc(), bad.argv()), 1);
+    fake::SetString("SOFTWARE\\Zentrik\\Korvane\\CurrentVersion", "Root", "C:\\Korvane");
+    for (const char* word : {"bogus", "/?"}) {
+        Arguments arguments("tarsenel.exe", {"silent", word});
+        EXPECT_EQ(TarsenelMain(arguments.argc(), arguments.argv()), 1) << word;
+        for (const std::string& message : LogMessages(kInstallerLog))
+            EXPECT_EQ(message.find("Manufacturer"), std::string::npos) << word;
+    }
     EXPECT_EQ(fake::Stdout(), "");
 }
 

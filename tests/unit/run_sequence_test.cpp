@@ -175,7 +175,7 @@ TEST_F(RunSequenceTest, RefusedRunsEndWithOneAndLeaveTheServicesAsTheyWere)
         MachineSpec spec;
         std::vector<std::string> words;
         std::vector<std::string> dialogs;
-        const char* logged;
+        std::string logged;
         std::vector<std::string> requests;
     };
     MachineSpec noVersion, emptyVersion, v4221, v42, v0422, neither, installed;
@@ -189,9 +189,9 @@ TEST_F(RunSequenceTest, RefusedRunsEndWithOneAndLeaveTheServicesAsTheyWere)
     const Case cases[] = {
         {"no version, silent", noVersion, {"silent"}, {missing}, missing, {}},
         {"empty version", emptyVersion, {"silent"}, {missing}, missing, {}},
-        {"4.22.1", v4221, {"silent"}, {mismatch("4.22.1")}, mismatch("4.22.1").c_str(), {}},
-        {"4.2", v42, {"unattended"}, {mismatch("4.2")}, nullptr, {}},
-        {"04.22", v0422, {}, {mismatch("04.22")}, nullptr, {}},
+        {"4.22.1", v4221, {"silent"}, {mismatch("4.22.1")}, mismatch("4.22.1"), {}},
+        {"4.2", v42, {"unattended"}, {mismatch("4.2")}, "Current Version: 4.2", {}},
+        {"04.22", v0422, {}, {mismatch("04.22")}, mismatch("04.22"), {}},
         {"neither, interactive", neither, {}, {kFailed}, kFailed, {}},
         {"neither, silent", neither, {"silent"}, {}, kFailed, {"stop QRBIPC", "start QRBIPC"}},
         {"already installed, silent", installed, {"silent"}, {}, "kvn4.22.00pf2 Server patch already installed",
@@ -208,7 +208,7 @@ TEST_F(RunSequenceTest, RefusedRunsEndWithOneAndLeaveTheServicesAsTheyWere)
             EXPECT_EQ(d.caption, kCaption) << c.label;
             EXPECT_EQ(d.type, 0x10u) << c.label;
         }
-        if (c.logged) EXPECT_TRUE(Logged(c.logged)) << c.label;
+        EXPECT_TRUE(Logged(c.logged)) << c.label;
         EXPECT_EQ(Requests(), c.requests) << c.label;
         EXPECT_EQ(fake::ServiceState("QRBIPC"), static_cast<OsDword>(OS_SERVICE_RUNNING)) << c.label;
         EXPECT_EQ(fake::ServiceState("QRBSERVER"), static_cast<OsDword>(OS_SERVICE_RUNNING)) << c.label;

@@ -99,7 +99,7 @@ TEST_F(ServiceControlTest, StopReportsEachOutcomeInItsWordsAndDestinations)
         all.insert(all.end(), rest.begin(), rest.end());
         return all;
     };
-    const std::vector<std::string> stop = {"stop qrbipc"}; // the fake keeps names in lower case
+    const std::vector<std::string> stop = {"stop QRBIPC"};
     const std::vector<std::string> none;
     const Case cases[] = {
         {"already stopped", true, Spec(OS_SERVICE_STOPPED), nullptr, 0, 0,
@@ -150,7 +150,7 @@ TEST_F(ServiceControlTest, StartReportsEachOutcomeInItsWordsAndDestinations)
         all.insert(all.end(), rest.begin(), rest.end());
         return all;
     };
-    const std::vector<std::string> start = {"start qrbipc"};
+    const std::vector<std::string> start = {"start QRBIPC"};
     const std::vector<std::string> none;
     const Case cases[] = {
         {"already running", true, Spec(OS_SERVICE_RUNNING), nullptr, 0, 0,

@@ -101,6 +101,9 @@ public:
         Shell("rm -rf " + Quote(g_prefix));
         MakeDirectories(g_prefix);
         ASSERT_EQ(Shell(WineEnvironment() + "timeout 300 wineboot -i >/dev/null 2>&1"), 0) << "wineboot failed";
+        // What wineboot left running (a second Service Control Manager among it, at times) ends here;
+        // the programs then start one fresh set under a wineserver that stays up for the whole run.
+        Shell(WineEnvironment() + "wineserver -k; " + WineEnvironment() + "wineserver -w");
         Shell(WineEnvironment() + "wineserver -p");
         ImportRegistry("[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\n\"ShowCrashDialog\"=dword:00000000\n\n"
                        "[HKEY_CURRENT_USER\\Software\\Wine\\Debug]\n\"RelayInclude\"=\"user32.MessageBoxA\"\n");
