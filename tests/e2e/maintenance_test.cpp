@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/support/test_service.h"
 #include "tests/e2e/support/wine.h"
 
 namespace
@@ -97,21 +98,19 @@ class Maintenance : public ::testing::Test
     {
         e2e::ImportRegistry(kProductNode, e2e::View32);
         e2e::ImportRegistry(kInstallerRecords, e2e::View64);
-        if (!e2e::FileExists(SavedMsiexec())) e2e::CopyFile(Msiexec(), SavedMsiexec());
-        e2e::CopyFile(e2e::TestProgram("standin.exe"), Msiexec());
+        msiexec_ = new e2e::StandInMsiexec;
     }
     static void TearDownTestSuite()
     {
-        e2e::CopyFile(SavedMsiexec(), Msiexec());
-        e2e::RemoveFile(SavedMsiexec());
+        delete msiexec_;
+        msiexec_ = nullptr;
         e2e::RemoveFile(RecordFile());
         e2e::Wine("wine reg delete 'HKLM\\SOFTWARE\\Zentrik' /f /reg:32");
         e2e::Wine(std::string("wine reg delete '") + kInstallerProductKey + "' /f /reg:64");
     }
     void SetUp() override { e2e::RemoveFile(RecordFile()); }
 
-    static std::string Msiexec() { return e2e::HostPath("C:\\windows\\syswow64\\msiexec.exe"); }
-    static std::string SavedMsiexec() { return e2e::HostPath("C:\\windows\\syswow64\\msiexec.exe.saved"); }
+    static e2e::StandInMsiexec* msiexec_;
     static std::string RecordFile() { return e2e::HostPath("C:\\velbrin-msiexec.txt"); }
 
     static e2e::RunResult Run(const std::vector<std::string>& words, const std::string& msiexecExitCode = "0")
@@ -120,6 +119,8 @@ class Maintenance : public ::testing::Test
                         {{"STANDIN_RECORD", "C:\\velbrin-msiexec.txt"}, {"STANDIN_EXIT_MSIEXEC", msiexecExitCode}});
     }
 };
+
+e2e::StandInMsiexec* Maintenance::msiexec_ = nullptr;
 
 TEST_F(Maintenance, UsageTextIsPrintedWhateverTheConsoleSetting)
 {

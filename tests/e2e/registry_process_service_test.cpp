@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/support/test_service.h"
 #include "tests/e2e/support/wine.h"
 
 namespace
@@ -129,55 +130,6 @@ TEST_F(ProcessOnWine, MissingProgramShowsTheFailureBoxAndGives1)
 
 // ---- Services ----
 
-// A test service registered in Wine's Service Control Manager for one test, with the behaviour its
-// settings give (see tests/e2e/programs/test_service.cpp), stopped and deleted at the end.
-class TestService
-{
-  public:
-    TestService(const std::string& name, const std::map<std::string, int>& settings) : name_(name)
-    {
-        e2e::MakeDirectories(e2e::HostPath("C:\\e2e"));
-        e2e::CopyFile(e2e::TestProgram("test_service.exe"), e2e::HostPath("C:\\e2e\\test_service.exe"));
-        EXPECT_EQ(e2e::Wine("wine sc create " + name_ + " binpath= 'C:\\e2e\\test_service.exe " + name_ + "'"), 0);
-        for (const auto& setting : settings)
-            Set(setting.first, setting.second);
-    }
-    ~TestService()
-    {
-        Set("RefuseStop", 0);
-        usleep(300 * 1000); // the service looks at RefuseStop every 100 ms
-        e2e::Wine("wine sc stop " + name_);
-        WaitFor(1, 15000);
-        EXPECT_EQ(e2e::Wine("wine sc delete " + name_), 0);
-    }
-    void Set(const std::string& setting, int value)
-    {
-        EXPECT_EQ(e2e::Wine("wine reg add 'HKLM\\SYSTEM\\CurrentControlSet\\Services\\" + name_ + "\\Parameters' /v " +
-                            setting + " /t REG_DWORD /d " + std::to_string(value) + " /f"),
-                  0);
-    }
-    // The state as Wine's sc reports it (1 stopped, 2 start pending, 3 stop pending, 4 running).
-    int State() const
-    {
-        std::string out;
-        e2e::Wine("wine sc query " + name_, &out);
-        size_t at = out.find("STATE");
-        size_t colon = at == std::string::npos ? at : out.find(':', at);
-        return colon == std::string::npos ? 0 : atoi(out.c_str() + colon + 1);
-    }
-    bool WaitFor(int state, int milliseconds) const
-    {
-        for (int waited = 0; waited < milliseconds; waited += 200) {
-            if (State() == state) return true;
-            usleep(200 * 1000);
-        }
-        return State() == state;
-    }
-
-  private:
-    std::string name_;
-};
-
 // Wine's Service Control Manager, one for the whole suite. Soon after a prefix is made, Wine may
 // run a second services.exe beside the first, each with its own idea of which services exist, so
 // that a service just created is unknown to the next program. Restarting the prefix's wineserver
@@ -203,7 +155,7 @@ long MillisecondsOf(const std::vector<std::string>& words, e2e::RunResult* run)
 TEST_F(ServiceOnWine, StartAndStopWaitThroughPendingStatesThatKeepMakingProgress)
 {
     // Pending for longer than the wait hint, but the checkpoint rises every 500 ms: the wait goes on.
-    TestService service(
+    e2e::TestService service(
         "KvnE2eProgress",
         {{"StartPendingMs", 2500}, {"StopPendingMs", 3500}, {"WaitHint", 1000}, {"CheckpointEveryMs", 500}});
     e2e::RunResult run;
@@ -233,7 +185,7 @@ TEST_F(ServiceOnWine, StartAndStopWaitThroughPendingStatesThatKeepMakingProgress
 TEST_F(ServiceOnWine, StopGivesUpOnAServiceThatStaysPendingWithoutProgress)
 {
     // Wait hint 0 and no checkpoints: one poll of 1000 ms, then the failure message, result 0.
-    TestService service("KvnE2eStalls", {{"StopPendingMs", 4000}});
+    e2e::TestService service("KvnE2eStalls", {{"StopPendingMs", 4000}});
     e2e::RunResult run = Driver({"start", "KvnE2eStalls"});
     ASSERT_EQ(run.out, "result=0\n") << run.err;
     long took = MillisecondsOf({"stop", "KvnE2eStalls"}, &run);
@@ -247,7 +199,7 @@ TEST_F(ServiceOnWine, StopGivesUpOnAServiceThatStaysPendingWithoutProgress)
 
 TEST_F(ServiceOnWine, ServiceThatRefusesToStopGivesMinus1)
 {
-    TestService service("KvnE2eRefuses", {{"RefuseStop", 1}});
+    e2e::TestService service("KvnE2eRefuses", {{"RefuseStop", 1}});
     e2e::RunResult run = Driver({"start", "KvnE2eRefuses"});
     ASSERT_EQ(run.out, "result=0\n") << run.err;
     run = Driver({"stop", "KvnE2eRefuses"});

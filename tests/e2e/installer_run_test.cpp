@@ -1,0 +1,204 @@
+// tarsenel.exe's whole run under Wine, on a machine the test sets up: the product's registry values,
+// its two services as test services, and stand-in setup, extra-fix and msiexec programs that record
+// their command lines and exit with a chosen code.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/support/test_service.h"
+#include "tests/e2e/support/wine.h"
+
+namespace {
+
+const char kPackage[] = "C:\\Korvane Package";  // a package folder whose path holds a blank
+const char kRecord[] = "C:\\tarsenel-children.txt";
+const char kLog[] = "C:\\windows\\tarsenel_4.22.00pf2.log";
+const char kCaption[] = "kvn4.22.00pf2 QX Critical Fix (qxFix)";
+const char kServerSetupLine[] =
+    "kvn4.22.00pf2Server.exe|\"C:\\Korvane Package\\kvn4.22.00pf2Server.exe\" -SMS /V\"/qn REBOOT=ReallySuppress "
+    "/L+ C:\\windows\\kvn4.22.00pf2.log QXFIX=1\"|C:\\Korvane Package";
+
+struct Product {
+    bool server = true;
+    bool agent = false;
+    const char* version = "4.22";
+    bool priorFix = false;
+    bool installed = false;
+};
+
+class InstallerRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        support_ = std::make_unique<e2e::TestService>("QRBIPC", std::map<std::string, int>{{"StopPendingMs", 1500},
+                                                                                          {"WaitHint", 3000}});
+        server_ = std::make_unique<e2e::TestService>("QRBSERVER", std::map<std::string, int>{});
+        msiexec_ = std::make_unique<e2e::StandInMsiexec>();
+        e2e::MakeDirectories(e2e::HostPath(kPackage));
+        for (const char* program : {"kvn4.22.00pf2Server.exe", "kvn4.22.00pf2Agent.exe", "QF51730b.exe"})
+            e2e::CopyFile(e2e::TestProgram("standin.exe"), e2e::HostPath(std::string(kPackage) + "\\" + program));
+    }
+    static void TearDownTestSuite()
+    {
+        msiexec_.reset();
+        server_.reset();
+        support_.reset();
+        RemoveProduct();
+    }
+    void SetUp() override
+    {
+        e2e::RemoveFile(e2e::HostPath(kRecord));
+        e2e::RemoveFile(e2e::HostPath(kLog));
+        RemoveProduct();
+        ASSERT_TRUE(support_->Start());
+        ASSERT_TRUE(server_->Start());
+    }
+
+    static void RemoveProduct()
+    {
+        e2e::Wine("wine reg delete 'HKLM\\SOFTWARE\\Zentrik' /f /reg:32");
+        e2e::Wine("wine reg delete 'HKLM\\SOFTWARE\\Lumeris' /f /reg:32");
+        e2e::Wine("wine reg delete 'HKLM\\{5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8}' /f");
+    }
+    static void Install(const Product& product)
+    {
+        std::string text = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentrik\\Korvane\\CurrentVersion]\n"
+                           "\"Root\"=\"C:\\\\Korvane\"\n";
+        if (product.version) text += std::string("\"Version\"=\"") + product.version + "\"\n";
+        text += "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Lumeris\\Korvane\\CurrentVersion]\n";
+        if (product.server) text += "\"Server\"=\"1\"\n";
+        if (product.agent) text += "\"Agent\"=dword:00000001\n";
+        if (product.installed)
+            text += "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\kvn4.22.00pf2]\n"
+                    "\"qxFix\"=\"1\"\n";
+        if (product.priorFix)
+            text += "\n[HKEY_LOCAL_MACHINE\\{5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8}]\n"
+                    "\"LocalPackage\"=\"C:\\\\windows\\\\Installer\\\\efix.msp\"\n";
+        e2e::ImportRegistry(text, e2e::View32);
+        e2e::MakeDirectories(e2e::HostPath("C:\\Korvane"));
+    }
+    static e2e::RunResult Run(const std::vector<std::string>& words, const std::string& setupExitCode = "0")
+    {
+        return e2e::Run(e2e::DistProgram("tarsenel.exe"), words, kPackage,
+                        {{"STANDIN_RECORD", kRecord}, {"STANDIN_EXIT_KVN4", setupExitCode}});
+    }
+    static std::vector<std::string> Children() { return e2e::Lines(e2e::HostPath(kRecord)); }
+    static std::vector<std::string> LogMessages() { return e2e::Lines(e2e::HostPath(kLog), true); }
+    static bool Logged(const std::string& message)
+    {
+        for (const std::string& line : LogMessages())
+            if (line == message) return true;
+        return false;
+    }
+
+    static std::unique_ptr<e2e::TestService> support_;
+    static std::unique_ptr<e2e::TestService> server_;
+    static std::unique_ptr<e2e::StandInMsiexec> msiexec_;
+};
+
+std::unique_ptr<e2e::TestService> InstallerRun::support_;
+std::unique_ptr<e2e::TestService> InstallerRun::server_;
+std::unique_ptr<e2e::StandInMsiexec> InstallerRun::msiexec_;
+
+TEST_F(InstallerRun, SilentServerRemovesThePriorFixInstallsAndRestartsOnlyTheSupportService)
+{
+    Product product;
+    product.priorFix = true;
+    Install(product);
+    e2e::RunResult run = Run({"silent"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(run.dialogs.empty());
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(Children(),
+              (std::vector<std::string>{
+                  "msiexec.exe|\"C:\\windows\\system32\\msiexec\" /x {5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8} /qn|"
+                  "C:\\Korvane Package",
+                  "QF51730b.exe|\"C:\\Korvane Package\\QF51730b.exe\" -s -a -s|C:\\Korvane Package",
+                  kServerSetupLine}));
+    EXPECT_EQ(support_->State(), 4);
+    EXPECT_EQ(server_->State(), 1);
+    std::vector<std::string> log = LogMessages();
+    ASSERT_GE(log.size(), 6u);
+    EXPECT_EQ(log[3], "Manufacturer: ");
+    EXPECT_EQ(log[4], "ProductName: ");
+    EXPECT_EQ(log[5], "Model: 0000");
+    for (const char* line : {"Removing prior eFix", "Uninstalled prior eFix successfully",
+                             "Successfully stopped the QRBIPC service",
+                             "Successfully stopped the Zentrik Korvane Support Program service",
+                             "Successfully stopped the Zentrik Korvane Server Program service",
+                             "Successfully started the Zentrik Korvane Support Program service"})
+        EXPECT_TRUE(Logged(line)) << line;
+    EXPECT_EQ(log.back(), "Exiting");
+}
+
+TEST_F(InstallerRun, InteractiveAgentForcesTheRebootAndLeavesTheServicesRunning)
+{
+    Product product;
+    product.server = false;
+    product.agent = true;
+    Install(product);
+    e2e::RunResult run = Run({});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(run.dialogs.empty());
+    EXPECT_EQ(Children(), std::vector<std::string>{
+                              "kvn4.22.00pf2Agent.exe|\"C:\\Korvane Package\\kvn4.22.00pf2Agent.exe\" -SMS "
+                              "/V\"REBOOT=Force /L+ C:\\windows\\kvn4.22.00pf2.log QXFIX=1\"|C:\\Korvane Package"});
+    EXPECT_EQ(support_->State(), 4);
+    EXPECT_EQ(server_->State(), 4);
+}
+
+TEST_F(InstallerRun, VersionMismatchShowsItsDialogEvenInASilentRun)
+{
+    Product product;
+    product.version = "4.2";
+    Install(product);
+    e2e::RunResult run = Run({"silent"});
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_EQ(run.dialogs.size(), 1u) << run.err;
+    EXPECT_EQ(run.dialogs[0].text,
+              "ERROR: This patch updates Korvane 4.22 and you have Korvane 4.2 installed.  Please verify that you "
+              "have the correct upgrade patch.  Installation aborted.");
+    EXPECT_EQ(run.dialogs[0].caption, kCaption);
+    EXPECT_EQ(run.dialogs[0].type, 0x10u);
+    EXPECT_TRUE(Children().empty());
+    EXPECT_EQ(support_->State(), 4);
+    EXPECT_EQ(server_->State(), 4);
+}
+
+TEST_F(InstallerRun, AlreadyInstalledSilentServerStartsTheServicesItStoppedAgain)
+{
+    Product product;
+    product.installed = true;
+    Install(product);
+    e2e::RunResult run = Run({"silent"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.dialogs.empty());
+    EXPECT_TRUE(Logged("kvn4.22.00pf2 Server patch already installed"));
+    EXPECT_TRUE(Children().empty());
+    EXPECT_EQ(support_->State(), 4);
+    EXPECT_TRUE(server_->WaitFor(4, 5000));
+}
+
+TEST_F(InstallerRun, SetupExitCodeDecidesTheResult)
+{
+    const struct {
+        const char* code;
+        int exit;
+    } cases[] = {{"1603", 1}, {"3010", 0}};
+    for (const auto& c : cases) {
+        SetUp();
+        Install(Product{});
+        e2e::RunResult run = Run({"silent"}, c.code);
+        EXPECT_EQ(run.exitCode, c.exit) << c.code;
+        EXPECT_TRUE(run.dialogs.empty()) << c.code;
+        ASSERT_EQ(Children().size(), 2u) << c.code;
+        EXPECT_EQ(Children()[1], kServerSetupLine);
+        EXPECT_EQ(Logged(std::string("kvn4.22.00pf2Server.exe failed with exit code ") + c.code), c.exit == 1)
+            << c.code;
+        EXPECT_EQ(support_->State(), 4) << c.code;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+// Test services and stand-in programs on Wine for the end-to-end tests.
+#ifndef TESTS_E2E_SUPPORT_TEST_SERVICE_H
+#define TESTS_E2E_SUPPORT_TEST_SERVICE_H
+
+#include <map>
+#include <string>
+
+namespace e2e {
+
+// A test service registered in Wine's Service Control Manager, with the behaviour its settings give
+// (see tests/e2e/programs/test_service.cpp); stopped and deleted when the object ends.
+class TestService {
+public:
+    TestService(const std::string& name, const std::map<std::string, int>& settings);
+    ~TestService();
+    TestService(const TestService&) = delete;
+    TestService& operator=(const TestService&) = delete;
+
+    void Set(const std::string& setting, int value);
+    // Starts it with "sc start" and waits until it runs; true when it does.
+    bool Start();
+    // The state as Wine's sc reports it (1 stopped, 2 start pending, 3 stop pending, 4 running).
+    int State() const;
+    bool WaitFor(int state, int milliseconds) const;
+
+private:
+    std::string name_;
+};
+
+// Puts the stand-in program in the place of Wine's own msiexec.exe (a 32-bit program's system32 is
+// syswow64) for the object's lifetime, and Wine's own back at its end.
+class StandInMsiexec {
+public:
+    StandInMsiexec();
+    ~StandInMsiexec();
+    StandInMsiexec(const StandInMsiexec&) = delete;
+    StandInMsiexec& operator=(const StandInMsiexec&) = delete;
+};
+
+}  // namespace e2e
+
+#endif
