@@ -63,13 +63,16 @@ TEST_F(InstallerCommandLine, RejectedWordsShowTheErrorDialogAndWriteNoLog)
 
 TEST_F(InstallerCommandLine, OptionLinesGoToTheLogInTheWindowsDirectoryInTheLineFormat)
 {
+    // No product on this machine: the run goes on from the options to the product check and ends there.
     e2e::RunResult run = Run({"silent", "debug", "log=x"});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_TRUE(run.dialogs.empty());
     EXPECT_EQ(run.out, "");
     std::vector<std::string> lines = e2e::Lines(Log());
-    ASSERT_EQ(lines.size(), 3u);
-    const char* messages[] = {"Silent install", "No reboot after install", "Debug logging enabled"};
+    const char* messages[] = {"Silent install", "No reboot after install", "Debug logging enabled",
+                              "Manufacturer: ", "ProductName: ", "Model: 0000",
+                              "Failed to find Korvane root directory"};
+    ASSERT_EQ(lines.size(), sizeof messages / sizeof *messages);
     for (size_t i = 0; i < lines.size(); ++i) {
         // 2026/12/12 9:5:7  - Silent install: plain numbers, the second two characters wide.
         EXPECT_TRUE(::testing::Matcher<std::string>(::testing::MatchesRegex(
