@@ -20,8 +20,6 @@ const char kRoleKey[] = "SOFTWARE\\Lumeris\\Korvane\\CurrentVersion";
 const char kPriorFixProductCode[] = "{5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8}";
 const char kPatchKey[] = "SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\kvn4.22.00pf2";
 const char kInstallFailed[] = "ERROR: Installation of kvn4.22.00pf2 patch failed.";
-const char kSupportService[] = "QRBIPC";
-const char kServerService[] = "QRBSERVER";
 
 // What this run did to the product's services, so that they can be started again.
 struct ServicesStopped {
@@ -152,48 +150,60 @@ int RemovePriorFix(const InstallOptions* options)
     return 0;
 }
 
-int StopServices(int isServer, ServicesStopped* stopped)
+// The product's two services and the names its messages give them.
+struct ProductService {
+    const char* name;
+    const char* title;
+};
+const ProductService kSupportService = {"QRBIPC", "Support"};
+const ProductService kServerService = {"QRBSERVER", "Server"};
+
+int StopProductService(const ProductService& service)
 {
-    if (StopNamedService(kSupportService) == -1) {
-        WriteLog("Failed to stop the Zentrik Korvane Support Program service successfully");
+    char message[512];
+    if (StopNamedService(service.name) == -1) {
+        FormatText(message, sizeof message, "Failed to stop the Zentrik Korvane %s Program service successfully",
+                   service.title);
+        WriteLog(message);
         WriteLog(kInstallFailed);
         return 1;
     }
-    WriteLog("Successfully stopped the Zentrik Korvane Support Program service");
-    stopped->support = 1;
-    if (isServer) {
-        if (StopNamedService(kServerService) == -1) {
-            WriteLog("Failed to stop the Zentrik Korvane Server Program service successfully");
-            WriteLog(kInstallFailed);
-            return 1;
-        }
-        WriteLog("Successfully stopped the Zentrik Korvane Server Program service");
-        stopped->server = 1;
-    }
+    FormatText(message, sizeof message, "Successfully stopped the Zentrik Korvane %s Program service", service.title);
+    WriteLog(message);
     return 0;
 }
 
-int StartSupportService()
+int StartProductService(const ProductService& service)
 {
-    if (StartNamedService(kSupportService) == -1) {
-        WriteLog("Failed to start the Zentrik Korvane Support Program service successfully");
+    char message[512];
+    if (StartNamedService(service.name) == -1) {
+        FormatText(message, sizeof message, "Failed to start the Zentrik Korvane %s Program service successfully",
+                   service.title);
+        WriteLog(message);
         WriteLog(kInstallFailed);
         return 1;
     }
-    WriteLog("Successfully started the Zentrik Korvane Support Program service");
+    FormatText(message, sizeof message, "Successfully started the Zentrik Korvane %s Program service", service.title);
+    WriteLog(message);
+    return 0;
+}
+
+int StopServices(int isServer, ServicesStopped* stopped)
+{
+    if (StopProductService(kSupportService) != 0) return 1;
+    stopped->support = 1;
+    if (isServer) {
+        if (StopProductService(kServerService) != 0) return 1;
+        stopped->server = 1;
+    }
     return 0;
 }
 
 // A run that gives up after stopping services leaves the machine as it found it.
 int EndAfterStop(const ServicesStopped* stopped)
 {
-    if (stopped->support) StartSupportService();
-    if (stopped->server) {
-        if (StartNamedService(kServerService) == -1)
-            WriteLog("Failed to start the Zentrik Korvane Server Program service successfully");
-        else
-            WriteLog("Successfully started the Zentrik Korvane Server Program service");
-    }
+    if (stopped->support) StartProductService(kSupportService);
+    if (stopped->server) StartProductService(kServerService);
     return 1;
 }
 
@@ -258,7 +268,7 @@ int RunInstallSequence(InstallOptions* options)
         ReportFailure(options, kInstallFailed);
     }
 
-    if (handleServices && StartSupportService() != 0) return 1;
+    if (handleServices && StartProductService(kSupportService) != 0) return 1;
     WriteLog("Exiting");
     return installResult;
 }

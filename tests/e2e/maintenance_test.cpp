@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/shared/velbrin_usage.h"
 #include "tests/e2e/support/test_service.h"
 #include "tests/e2e/support/wine.h"
 
@@ -39,18 +40,6 @@ const char kInstallerRecords[] =
 const char kInstallerProductKey[] =
     "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\S-1-5-18\\Products\\"
     "87654321DCBA10FE32547698BADCFE10";
-
-const char kUsage[] =
-    "\nvelbrin.exe is a commandline utility to list Zentrik Korvane qxFixes\n                 installed"
-    "\n\nvelbrin.exe SILENT LOG=<logfile.log> DEBUG LIST"
-    "\n\nValid parameters:"
-    "\n\n  SILENT - Do not display progress to the screen"
-    "\n  LOG=   - Log application messages to specified log file"
-    "\n  DEBUG  - Log debug messages"
-    "\n  LIST   - List the Korvane patches installed"
-    "\n\nExample:"
-    "\n\n  Log application and debug messages to the file C:\\fixlist.log when listing\n  the qxfixes installed"
-    "\n\n    velbrin.exe \"LOG=C:\\Test Log\\clean.log\" DEBUG LIST\n";
 
 const std::vector<std::string> kListing = {
     "qxFix:\t\tkvn4.22.00pf2",
@@ -127,7 +116,7 @@ TEST_F(Maintenance, UsageTextIsPrintedWhateverTheConsoleSetting)
     for (const std::vector<std::string>& words : {std::vector<std::string>{}, {"SILENT"}, {"/h", "LIST"}}) {
         e2e::RunResult run = Run(words);
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.out, Console(kUsage));
+        EXPECT_EQ(run.out, Console(kVelbrinUsage));
         EXPECT_TRUE(run.dialogs.empty());
     }
 }

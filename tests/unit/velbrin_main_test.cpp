@@ -5,6 +5,7 @@
 
 #include "common/output.h"
 #include "maintenance/velbrin_main.h"
+#include "tests/shared/velbrin_usage.h"
 #include "tests/unit/machine_test.h"
 #include "tests/unit/qxfix_machine.h"
 
@@ -12,18 +13,6 @@ namespace
 {
 
 using namespace qxfix;
-
-const char kUsage[] =
-    "\nvelbrin.exe is a commandline utility to list Zentrik Korvane qxFixes\n                 installed"
-    "\n\nvelbrin.exe SILENT LOG=<logfile.log> DEBUG LIST"
-    "\n\nValid parameters:"
-    "\n\n  SILENT - Do not display progress to the screen"
-    "\n  LOG=   - Log application messages to specified log file"
-    "\n  DEBUG  - Log debug messages"
-    "\n  LIST   - List the Korvane patches installed"
-    "\n\nExample:"
-    "\n\n  Log application and debug messages to the file C:\\fixlist.log when listing\n  the qxfixes installed"
-    "\n\n    velbrin.exe \"LOG=C:\\Test Log\\clean.log\" DEBUG LIST\n";
 
 const char kListing[] = "\nqxFix:\t\tkvn4.22.00pf2\nDescription:\tAgent fix for the IPC service\nGroup:\t\tCritical"
                         "\nDate Installed:\t20060129\nPackage Code:\t{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}"
@@ -56,26 +45,26 @@ TEST_F(VelbrinMainTest, WordsAreTakenInOrderWithTheirNeedsOnTheConsole)
         std::string out;
         size_t started;
     } cases[] = {
-        {{}, 1, kUsage, 0},
-        {{"help"}, 1, kUsage, 0},
-        {{"/H"}, 1, kUsage, 0},
-        {{"LOG=x.log"}, 1, kUsage, 0},
-        {{"SILENT"}, 1, kUsage, 0},
-        {{"HELP", "LIST"}, 1, kUsage, 0},
-        {{"DEBUG", "LIST"}, 1, kUsage, 0},
-        {{"LIST", "DEBUG"}, 1, std::string(kListing) + kUsage, 0},
+        {{}, 1, kVelbrinUsage, 0},
+        {{"help"}, 1, kVelbrinUsage, 0},
+        {{"/H"}, 1, kVelbrinUsage, 0},
+        {{"LOG=x.log"}, 1, kVelbrinUsage, 0},
+        {{"SILENT"}, 1, kVelbrinUsage, 0},
+        {{"HELP", "LIST"}, 1, kVelbrinUsage, 0},
+        {{"DEBUG", "LIST"}, 1, kVelbrinUsage, 0},
+        {{"LIST", "DEBUG"}, 1, std::string(kListing) + kVelbrinUsage, 0},
         {{"LIST", "HELP"}, 0, kListing, 0},
         {{"FOO"}, 0, "", 0},
         {{"SILENT", "LIST"}, 0, "", 0},
         {{"list", "SILENT", "REMOVE", "all"}, 0, kListing, 2},
-        {{"REMOVE"}, 1, std::string("\nThe name of a patch must be specified with the REMOVE argument\n") + kUsage, 0},
+        {{"REMOVE"}, 1, std::string("\nThe name of a patch must be specified with the REMOVE argument\n") + kVelbrinUsage, 0},
         {{"REMOVE", "LIST"}, 1, "\nPatch LIST does not appear to be installed. Unable to uninstall.", 0},
         {{"REMOVE", "all"}, 0, kRemovedBoth, 2},
         {{"REMOVE", "KVN4.22.00PF3", "LIST", "REMOVE"},
          1,
          std::string("\nAttempting to uninstall kvn4.22.00pf3"
                      "\nThe qxFix kvn4.22.00pf3 uninstall process exited with Windows Installer return code 0") +
-             kListing + "\nThe name of a patch must be specified with the REMOVE argument\n" + kUsage,
+             kListing + "\nThe name of a patch must be specified with the REMOVE argument\n" + kVelbrinUsage,
          1},
         // A name longer than any record's, and a word holding log= further on, which is passed over.
         {{"REMOVE", "kvn4.22.00pf2-and-much-more", "xlog=c:\\x.log"},
