@@ -149,7 +149,7 @@ std::map<uintptr_t, OsDword> g_processHandles;  // handle -> exit code (threads 
 // ---- Services ----
 struct Service {
     std::string name;  // as it was added
-    fake::ServiceSpec spec;
+    fake::ServiceSpec setup;
     OsDword state;
     OsDword target;  // the state a pending service moves to
     OsDword requestTick;
@@ -249,13 +249,13 @@ OsDword ServiceStateNow(Service& service, OsDword* checkPoint)
     if (service.state != OS_SERVICE_STOP_PENDING && service.state != OS_SERVICE_START_PENDING)
         return service.state;
     OsDword elapsed = g_tick - service.requestTick;
-    if (service.spec.pendingMs != fake::kNever && elapsed >= service.spec.pendingMs) {
+    if (service.setup.pendingMs != fake::kNever && elapsed >= service.setup.pendingMs) {
         service.state = service.target;
         return service.state;
     }
-    if (service.spec.checkpointEveryMs > 0) {
-        OsDword rising = elapsed < service.spec.checkpointForMs ? elapsed : service.spec.checkpointForMs;
-        *checkPoint = rising / service.spec.checkpointEveryMs;
+    if (service.setup.checkpointEveryMs > 0) {
+        OsDword rising = elapsed < service.setup.checkpointForMs ? elapsed : service.setup.checkpointForMs;
+        *checkPoint = rising / service.setup.checkpointEveryMs;
     }
     return service.state;
 }
@@ -267,7 +267,7 @@ void FillStatus(Service& service, OsServiceStatus* status)
     status->dwCurrentState = ServiceStateNow(service, &status->dwCheckPoint);
     status->dwWaitHint = status->dwCurrentState == OS_SERVICE_STOP_PENDING ||
                                  status->dwCurrentState == OS_SERVICE_START_PENDING
-                             ? service.spec.waitHint
+                             ? service.setup.waitHint
                              : 0;
 }
 
@@ -419,9 +419,9 @@ const std::vector<Started>& StartedProcesses() { return g_started; }
 
 int OpenHandleCount() { return static_cast<int>(g_processHandles.size()); }
 
-void AddService(const std::string& name, const ServiceSpec& spec)
+void AddService(const std::string& name, const ServiceSpec& setup)
 {
-    g_services[Lower(name)] = Service{name, spec, spec.state, spec.state, g_tick};
+    g_services[Lower(name)] = Service{name, setup, setup.state, setup.state, g_tick};
 }
 
 OsDword ServiceState(const std::string& name)
@@ -808,7 +808,7 @@ int OsStartService(OsScHandle service, OsDword, const char**)
     }
     g_serviceRequests.push_back(fake::ServiceRequest{s->name, "start"});
     OsDword checkPoint = 0;
-    if (s->spec.refuseStart) {
+    if (s->setup.refuseStart) {
         g_lastError = 1058;  // ERROR_SERVICE_DISABLED
         return 0;
     }
@@ -816,7 +816,7 @@ int OsStartService(OsScHandle service, OsDword, const char**)
         g_lastError = OS_ERROR_SERVICE_ALREADY_RUNNING;
         return 0;
     }
-    s->state = s->spec.pendingMs == 0 ? OS_SERVICE_RUNNING : OS_SERVICE_START_PENDING;
+    s->state = s->setup.pendingMs == 0 ? OS_SERVICE_RUNNING : OS_SERVICE_START_PENDING;
     s->target = OS_SERVICE_RUNNING;
     s->requestTick = g_tick;
     return 1;
@@ -837,7 +837,7 @@ int OsControlService(OsScHandle service, OsDword control, OsServiceStatus* statu
     g_serviceRequests.push_back(fake::ServiceRequest{s->name, "stop"});
     OsDword checkPoint = 0;
     OsDword state = ServiceStateNow(*s, &checkPoint);
-    if (s->spec.refuseStop) {
+    if (s->setup.refuseStop) {
         g_lastError = OS_ERROR_SERVICE_CANNOT_ACCEPT_CTRL;
         return 0;
     }
@@ -845,7 +845,7 @@ int OsControlService(OsScHandle service, OsDword control, OsServiceStatus* statu
         g_lastError = 1062;  // ERROR_SERVICE_NOT_ACTIVE
         return 0;
     }
-    s->state = s->spec.pendingMs == 0 ? OS_SERVICE_STOPPED : OS_SERVICE_STOP_PENDING;
+    s->state = s->setup.pendingMs == 0 ? OS_SERVICE_STOPPED : OS_SERVICE_STOP_PENDING;
     s->target = OS_SERVICE_STOPPED;
     s->requestTick = g_tick;
     FillStatus(*s, status);

@@ -58,7 +58,7 @@ struct ServiceSpec {
     bool refuseStop = false;           // ControlService(STOP) fails
     bool refuseStart = false;          // StartService fails
 };
-void AddService(const std::string& name, const ServiceSpec& spec);
+void AddService(const std::string& name, const ServiceSpec& setup);
 OsDword ServiceState(const std::string& name);  // the state now, on the virtual clock
 struct ServiceRequest {
     std::string service;

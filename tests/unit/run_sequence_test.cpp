@@ -42,19 +42,19 @@ struct MachineSpec {
 
 class RunSequenceTest : public MachineTest {
 protected:
-    void Prepare(const MachineSpec& spec)
+    void Prepare(const MachineSpec& setup)
     {
         fake::AddDirectory(kRoot);
         fake::SetShortPath(kRoot, kShortRoot);
         fake::SetString("SOFTWARE\\Zentrik\\Korvane\\CurrentVersion", "Root", kRoot);
-        if (spec.version) fake::SetString("SOFTWARE\\Zentrik\\Korvane\\CurrentVersion", "Version", spec.version);
-        if (spec.server) fake::SetString("SOFTWARE\\Lumeris\\Korvane\\CurrentVersion", "Server", "1");
-        if (spec.agent) fake::SetDword("SOFTWARE\\Lumeris\\Korvane\\CurrentVersion", "Agent", 1);
-        if (spec.priorFix)
+        if (setup.version) fake::SetString("SOFTWARE\\Zentrik\\Korvane\\CurrentVersion", "Version", setup.version);
+        if (setup.server) fake::SetString("SOFTWARE\\Lumeris\\Korvane\\CurrentVersion", "Server", "1");
+        if (setup.agent) fake::SetDword("SOFTWARE\\Lumeris\\Korvane\\CurrentVersion", "Agent", 1);
+        if (setup.priorFix)
             fake::SetString("{5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8}", "LocalPackage", "C:\\WINDOWS\\Installer\\1.msp");
-        if (spec.installed)
+        if (setup.installed)
             fake::SetString("SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\kvn4.22.00pf2", "qxFix", "");
-        if (spec.product[0]) fake::SetSmbiosTables({SmbiosTable("Maker", spec.product)});
+        if (setup.product[0]) fake::SetSmbiosTables({SmbiosTable("Maker", setup.product)});
         fake::AddService("QRBIPC", fake::ServiceSpec{});
         fake::AddService("QRBSERVER", fake::ServiceSpec{});
         fake::AddProgram(kServerSetup);
@@ -95,9 +95,9 @@ protected:
 
 TEST_F(RunSequenceTest, SilentServerRemovesThePriorFixStopsBothServicesInstallsAndRestartsOnlyTheSupportService)
 {
-    MachineSpec spec;
-    spec.priorFix = true;
-    Prepare(spec);
+    MachineSpec setup;
+    setup.priorFix = true;
+    Prepare(setup);
     ASSERT_EQ(Run({"silent"}), 0);
 
     const auto& started = fake::StartedProcesses();
@@ -139,11 +139,11 @@ TEST_F(RunSequenceTest, SilentServerRemovesThePriorFixStopsBothServicesInstallsA
 
 TEST_F(RunSequenceTest, InteractiveAgentForcesTheRebootAndLeavesTheServicesAlone)
 {
-    MachineSpec spec;
-    spec.server = false;
-    spec.agent = true;
-    spec.priorFix = true;  // only a server removes it
-    Prepare(spec);
+    MachineSpec setup;
+    setup.server = false;
+    setup.agent = true;
+    setup.priorFix = true;  // only a server removes it
+    Prepare(setup);
     ASSERT_EQ(Run({}), 0);
     EXPECT_EQ(Programs(), std::vector<std::string>{kAgentSetup});
     EXPECT_EQ(fake::StartedProcesses()[0].commandLine,
@@ -154,9 +154,9 @@ TEST_F(RunSequenceTest, InteractiveAgentForcesTheRebootAndLeavesTheServicesAlone
 
 TEST_F(RunSequenceTest, ServerAndAgentTogetherIsAServer)
 {
-    MachineSpec spec;
-    spec.agent = true;
-    Prepare(spec);
+    MachineSpec setup;
+    setup.agent = true;
+    Prepare(setup);
     ASSERT_EQ(Run({"unattended"}), 0);
     EXPECT_EQ(Programs(), (std::vector<std::string>{kExtraFix, kServerSetup}));
     EXPECT_EQ(Requests(), (std::vector<std::string>{"stop QRBIPC", "stop QRBSERVER", "start QRBIPC"}));
@@ -172,7 +172,7 @@ TEST_F(RunSequenceTest, RefusedRunsEndWithOneAndLeaveTheServicesAsTheyWere)
     };
     struct Case {
         const char* label;
-        MachineSpec spec;
+        MachineSpec setup;
         std::vector<std::string> words;
         std::vector<std::string> dialogs;
         std::string logged;
@@ -201,7 +201,7 @@ TEST_F(RunSequenceTest, RefusedRunsEndWithOneAndLeaveTheServicesAsTheyWere)
     };
     for (const Case& c : cases) {
         fake::Reset();
-        Prepare(c.spec);
+        Prepare(c.setup);
         EXPECT_EQ(Run(c.words), 1) << c.label;
         EXPECT_EQ(DialogTexts(), c.dialogs) << c.label;
         for (const fake::Dialog& d : fake::Dialogs()) {
@@ -278,9 +278,9 @@ TEST_F(RunSequenceTest, PriorFixRemovalThatFailsEndsTheRun)
     };
     for (const Case& c : cases) {
         fake::Reset();
-        MachineSpec spec;
-        spec.priorFix = true;
-        Prepare(spec);
+        MachineSpec setup;
+        setup.priorFix = true;
+        Prepare(setup);
         fake::AddProgram(kMsiexec, c.exitCode);
         if (!c.msiexecPresent) fake::Fail("OsCreateProcess", 2);
         EXPECT_EQ(Run(c.words), c.exit) << c.label;
@@ -360,9 +360,9 @@ TEST_F(RunSequenceTest, ListedMachineTypesGetTheirFilesFromTheShortRoot)
     };
     for (const Case& c : cases) {
         fake::Reset();
-        MachineSpec spec;
-        spec.product = c.product;
-        Prepare(spec);
+        MachineSpec setup;
+        setup.product = c.product;
+        Prepare(setup);
         fake::AddFile("C:\\pkg\\cimom\\bin\\6231\\qpmreg.ini", "6231 settings");
         fake::AddFile("C:\\pkg\\cimom\\bin\\5917\\qpmreg.ini", "5917 settings");
         fake::AddFile(std::string(kRoot) + "\\cimom\\bin\\qpmreg.ini", "old");
@@ -384,9 +384,9 @@ TEST_F(RunSequenceTest, ListedMachineTypesGetTheirFilesFromTheShortRoot)
 
 TEST_F(RunSequenceTest, HealthDataThatCannotBeScheduledGivesMinusOne)
 {
-    MachineSpec spec;
-    spec.product = "x -[6231]-";
-    Prepare(spec);
+    MachineSpec setup;
+    setup.product = "x -[6231]-";
+    Prepare(setup);
     fake::Fail("OsMoveFileEx", 5);
     EXPECT_EQ(Run({"silent"}), -1);
     EXPECT_TRUE(Logged("Unable to register locked file C:\\PROGRA~1\\Korvane\\Data\\Health.dat for deletion"));
@@ -395,9 +395,9 @@ TEST_F(RunSequenceTest, HealthDataThatCannotBeScheduledGivesMinusOne)
 
 TEST_F(RunSequenceTest, WithoutAShortFormTheLongRootServes)
 {
-    MachineSpec spec;
-    spec.product = "x -[6231]-";
-    Prepare(spec);
+    MachineSpec setup;
+    setup.product = "x -[6231]-";
+    Prepare(setup);
     fake::Fail("OsGetShortPathName", 2);
     EXPECT_EQ(Run({"silent"}), 0);
     EXPECT_EQ(fake::DelayedDeletes(), std::vector<std::string>{"C:\\Program Files\\Korvane\\Data\\Health.dat"});

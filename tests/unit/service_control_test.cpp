@@ -13,21 +13,21 @@ namespace
 
 const char kService[] = "QRBIPC";
 
-fake::ServiceSpec Spec(OsDword state, OsDword pendingMs = 0, OsDword waitHint = 0)
+fake::ServiceSpec Behaviour(OsDword state, OsDword pendingMs = 0, OsDword waitHint = 0)
 {
-    fake::ServiceSpec spec;
-    spec.state = state;
-    spec.pendingMs = pendingMs;
-    spec.waitHint = waitHint;
-    return spec;
+    fake::ServiceSpec setup;
+    setup.state = state;
+    setup.pendingMs = pendingMs;
+    setup.waitHint = waitHint;
+    return setup;
 }
 
 fake::ServiceSpec Refusing(OsDword state)
 {
-    fake::ServiceSpec spec = Spec(state);
-    spec.refuseStop = true;
-    spec.refuseStart = true;
-    return spec;
+    fake::ServiceSpec setup = Behaviour(state);
+    setup.refuseStop = true;
+    setup.refuseStart = true;
+    return setup;
 }
 
 // The messages written, in order, as "log: <message>" or "console: <message>".
@@ -60,7 +60,7 @@ std::vector<std::string> Requests()
 struct Case {
     const char* label;
     bool installed;
-    fake::ServiceSpec spec;
+    fake::ServiceSpec setup;
     const char* failCall; // a seam call that fails, after failSkip calls of it succeed
     int failSkip;
     int result;
@@ -81,7 +81,7 @@ class ServiceControlTest : public MachineTest
     void Check(const Case& c, int (*operation)(const char*), const char* name = kService)
     {
         fake::Reset();
-        if (c.installed) fake::AddService(name, c.spec);
+        if (c.installed) fake::AddService(name, c.setup);
         if (c.failCall) fake::Fail(c.failCall, OS_ERROR_ACCESS_DENIED, c.failSkip);
         EXPECT_EQ(operation(name), c.result) << c.label;
         EXPECT_EQ(Messages(), c.messages) << c.label;
@@ -102,29 +102,29 @@ TEST_F(ServiceControlTest, StopReportsEachOutcomeInItsWordsAndDestinations)
     const std::vector<std::string> stop = {"stop QRBIPC"};
     const std::vector<std::string> none;
     const Case cases[] = {
-        {"already stopped", true, Spec(OS_SERVICE_STOPPED), nullptr, 0, 0,
+        {"already stopped", true, Behaviour(OS_SERVICE_STOPPED), nullptr, 0, 0,
          with({"console: The QRBIPC service is already stopped", "log: The QRBIPC service is already stopped"}), none},
-        {"stops", true, Spec(OS_SERVICE_RUNNING), nullptr, 0, 0,
+        {"stops", true, Behaviour(OS_SERVICE_RUNNING), nullptr, 0, 0,
          with({"console: Successfully stopped the QRBIPC service", "log: Successfully stopped the QRBIPC service"}),
          stop},
-        {"stays stop pending", true, Spec(OS_SERVICE_RUNNING, fake::kNever), nullptr, 0, 0,
+        {"stays stop pending", true, Behaviour(OS_SERVICE_RUNNING, fake::kNever), nullptr, 0, 0,
          with({"console: Failed to stop the QRBIPC service", "log: Failed to stop the QRBIPC service"}), stop},
-        {"not installed", false, Spec(OS_SERVICE_RUNNING), nullptr, 0, -2,
+        {"not installed", false, Behaviour(OS_SERVICE_RUNNING), nullptr, 0, -2,
          with({"log: The QRBIPC service does not exist as an installed service"}), none},
-        {"service cannot be opened", true, Spec(OS_SERVICE_RUNNING), "OsOpenService", 0, -2,
+        {"service cannot be opened", true, Behaviour(OS_SERVICE_RUNNING), "OsOpenService", 0, -2,
          with({"log: The QRBIPC service does not exist as an installed service"}), none},
-        {"manager cannot be opened", true, Spec(OS_SERVICE_RUNNING), "OsOpenSCManager", 0, -1,
+        {"manager cannot be opened", true, Behaviour(OS_SERVICE_RUNNING), "OsOpenSCManager", 0, -1,
          with({"log: Failed to open a handle to the SC Manager Database"}), none},
-        {"first status query fails", true, Spec(OS_SERVICE_RUNNING), "OsQueryServiceStatus", 0, -1,
+        {"first status query fails", true, Behaviour(OS_SERVICE_RUNNING), "OsQueryServiceStatus", 0, -1,
          with({"log: Failed to query the service status"}), none},
         {"stop refused", true, Refusing(OS_SERVICE_RUNNING), nullptr, 0, -1,
          with({"log: Failed to send the control value to the service"}), stop},
-        {"status query after the request fails", true, Spec(OS_SERVICE_RUNNING), "OsQueryServiceStatus", 1, -1,
+        {"status query after the request fails", true, Behaviour(OS_SERVICE_RUNNING), "OsQueryServiceStatus", 1, -1,
          with({"log: Failed to query the service status"}), stop},
-        {"query fails while polling: the last state read decides", true, Spec(OS_SERVICE_RUNNING, fake::kNever, 30000),
+        {"query fails while polling: the last state read decides", true, Behaviour(OS_SERVICE_RUNNING, fake::kNever, 30000),
          "OsQueryServiceStatus", 2, 0,
          with({"console: Failed to stop the QRBIPC service", "log: Failed to stop the QRBIPC service"}), stop},
-        {"manager handle cannot be closed", true, Spec(OS_SERVICE_RUNNING), "OsCloseServiceHandle", 1, -2,
+        {"manager handle cannot be closed", true, Behaviour(OS_SERVICE_RUNNING), "OsCloseServiceHandle", 1, -2,
          with({"console: Successfully stopped the QRBIPC service", "log: Successfully stopped the QRBIPC service",
                "log: Failed to close a handle to the SC Manager Database"}),
          stop},
@@ -153,23 +153,23 @@ TEST_F(ServiceControlTest, StartReportsEachOutcomeInItsWordsAndDestinations)
     const std::vector<std::string> start = {"start QRBIPC"};
     const std::vector<std::string> none;
     const Case cases[] = {
-        {"already running", true, Spec(OS_SERVICE_RUNNING), nullptr, 0, 0,
+        {"already running", true, Behaviour(OS_SERVICE_RUNNING), nullptr, 0, 0,
          with({"log: The service is already running", "console: The service is already running"}), none},
-        {"starts", true, Spec(OS_SERVICE_STOPPED), nullptr, 0, 0,
+        {"starts", true, Behaviour(OS_SERVICE_STOPPED), nullptr, 0, 0,
          with({"log: Successfully started service", "console: Successfully started service"}), start},
-        {"stays start pending", true, Spec(OS_SERVICE_STOPPED, fake::kNever), nullptr, 0, 0,
+        {"stays start pending", true, Behaviour(OS_SERVICE_STOPPED, fake::kNever), nullptr, 0, 0,
          with({"log: Failed to start service", "console: Failed to start service"}), start},
-        {"not installed", false, Spec(OS_SERVICE_STOPPED), nullptr, 0, -2,
+        {"not installed", false, Behaviour(OS_SERVICE_STOPPED), nullptr, 0, -2,
          with({"log: Failed to open a handle to the Service"}), none},
-        {"manager cannot be opened", true, Spec(OS_SERVICE_STOPPED), "OsOpenSCManager", 0, -1,
+        {"manager cannot be opened", true, Behaviour(OS_SERVICE_STOPPED), "OsOpenSCManager", 0, -1,
          with({"log: Failed to open a handle to the SC Manager Database"}), none},
-        {"first status query fails", true, Spec(OS_SERVICE_STOPPED), "OsQueryServiceStatus", 0, -1,
+        {"first status query fails", true, Behaviour(OS_SERVICE_STOPPED), "OsQueryServiceStatus", 0, -1,
          with({"log: Failed to query the service status"}), none},
         {"start refused", true, Refusing(OS_SERVICE_STOPPED), nullptr, 0, -1, with({"log: Failed to start service"}),
          start},
-        {"status query after the request fails", true, Spec(OS_SERVICE_STOPPED), "OsQueryServiceStatus", 1, -1,
+        {"status query after the request fails", true, Behaviour(OS_SERVICE_STOPPED), "OsQueryServiceStatus", 1, -1,
          with({"log: Failed to query the service status"}), start},
-        {"manager handle cannot be closed", true, Spec(OS_SERVICE_STOPPED), "OsCloseServiceHandle", 1, -2,
+        {"manager handle cannot be closed", true, Behaviour(OS_SERVICE_STOPPED), "OsCloseServiceHandle", 1, -2,
          with({"log: Successfully started service", "console: Successfully started service",
                "log: Failed to close a handle to the SC Manager Database"}),
          start},
@@ -217,32 +217,32 @@ TEST_F(ServiceControlTest, PendingServiceIsPolledAsLongAsItsWaitHintAndProgressA
 {
     struct Poll {
         const char* label;
-        fake::ServiceSpec spec;
+        fake::ServiceSpec setup;
         OsDword startTick;
         std::vector<OsDword> sleeps;
         const char* outcome;
     };
     auto progressing = [](OsDword pendingMs, OsDword waitHint, OsDword every, OsDword forMs) {
-        fake::ServiceSpec spec = Spec(OS_SERVICE_RUNNING, pendingMs, waitHint);
-        spec.checkpointEveryMs = every;
-        spec.checkpointForMs = forMs;
-        return spec;
+        fake::ServiceSpec setup = Behaviour(OS_SERVICE_RUNNING, pendingMs, waitHint);
+        setup.checkpointEveryMs = every;
+        setup.checkpointForMs = forMs;
+        return setup;
     };
     const Poll cases[] = {
         {"wait hint 0: one poll of 1000 ms",
-         Spec(OS_SERVICE_RUNNING, fake::kNever, 0),
+         Behaviour(OS_SERVICE_RUNNING, fake::kNever, 0),
          1000,
          {1000},
          "Failed to stop the QRBIPC service"},
         // Gives up at the first poll more than 30000 ms after the request: the eleventh.
-        {"wait hint 30000: polls of 3000 ms", Spec(OS_SERVICE_RUNNING, fake::kNever, 30000), 1000,
+        {"wait hint 30000: polls of 3000 ms", Behaviour(OS_SERVICE_RUNNING, fake::kNever, 30000), 1000,
          std::vector<OsDword>(11, 3000), "Failed to stop the QRBIPC service"},
-        {"wait hint 200000: polls of 10000 ms", Spec(OS_SERVICE_RUNNING, fake::kNever, 200000), 1000,
+        {"wait hint 200000: polls of 10000 ms", Behaviour(OS_SERVICE_RUNNING, fake::kNever, 200000), 1000,
          std::vector<OsDword>(21, 10000), "Failed to stop the QRBIPC service"},
-        {"tick count wraps during the wait", Spec(OS_SERVICE_RUNNING, fake::kNever, 30000), 0xFFFFFFFFu - 5000,
+        {"tick count wraps during the wait", Behaviour(OS_SERVICE_RUNNING, fake::kNever, 30000), 0xFFFFFFFFu - 5000,
          std::vector<OsDword>(11, 3000), "Failed to stop the QRBIPC service"},
         {"stops within its wait hint",
-         Spec(OS_SERVICE_RUNNING, 7000, 30000),
+         Behaviour(OS_SERVICE_RUNNING, 7000, 30000),
          1000,
          {3000, 3000, 3000},
          "Successfully stopped the QRBIPC service"},
@@ -255,7 +255,7 @@ TEST_F(ServiceControlTest, PendingServiceIsPolledAsLongAsItsWaitHintAndProgressA
     for (const Poll& c : cases) {
         fake::Reset();
         fake::SetTickCount(c.startTick);
-        fake::AddService(kService, c.spec);
+        fake::AddService(kService, c.setup);
         EXPECT_EQ(StopNamedService(kService), 0) << c.label;
         EXPECT_EQ(fake::Sleeps(), c.sleeps) << c.label;
         std::vector<std::string> log = LogMessages(kInstallerLog);
@@ -266,9 +266,9 @@ TEST_F(ServiceControlTest, PendingServiceIsPolledAsLongAsItsWaitHintAndProgressA
 
 TEST_F(ServiceControlTest, StartPollsAPendingServiceThatMakesProgress)
 {
-    fake::ServiceSpec spec = Spec(OS_SERVICE_STOPPED, 4500, 0);
-    spec.checkpointEveryMs = 500;
-    fake::AddService(kService, spec);
+    fake::ServiceSpec setup = Behaviour(OS_SERVICE_STOPPED, 4500, 0);
+    setup.checkpointEveryMs = 500;
+    fake::AddService(kService, setup);
     EXPECT_EQ(StartNamedService(kService), 0);
     EXPECT_EQ(fake::Sleeps(), std::vector<OsDword>(5, 1000));
     EXPECT_EQ(fake::ServiceState(kService), static_cast<OsDword>(OS_SERVICE_RUNNING));
