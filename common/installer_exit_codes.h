@@ -6,9 +6,9 @@
 
 enum {
     kInstallerSuccess = 0,
-    kInstallerRebootInitiated = 1641,  // ERROR_SUCCESS_REBOOT_INITIATED
-    kInstallerRebootRequired = 3010,   // ERROR_SUCCESS_REBOOT_REQUIRED
-    kInstallerUnknownProduct = 1605    // ERROR_UNKNOWN_PRODUCT: nothing to remove
+    kInstallerRebootInitiated = 1641, // ERROR_SUCCESS_REBOOT_INITIATED
+    kInstallerRebootRequired = 3010,  // ERROR_SUCCESS_REBOOT_REQUIRED
+    kInstallerUnknownProduct = 1605   // ERROR_UNKNOWN_PRODUCT: nothing to remove
 };
 
 // 1 when the code reports success (0, 1641 or 3010), else 0.

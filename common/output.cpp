@@ -28,8 +28,7 @@ void UseMaintenanceOutputSettings()
 
 void SetLogPath(const char* path)
 {
-    if (CopyText(g_outputSettings.logPath, sizeof g_outputSettings.logPath, path) != 0)
-        g_outputSettings.logPath[0] = 0;
+    if (CopyText(g_outputSettings.logPath, sizeof g_outputSettings.logPath, path) != 0) g_outputSettings.logPath[0] = 0;
 }
 
 // The installer's log path: the Windows directory, a backslash and the log's name. A path that does
@@ -65,8 +64,8 @@ static void AppendLogLine(const char* message)
     OsSystemTime now;
     OsGetLocalTime(&now);
     char stamp[64];
-    FormatText(stamp, sizeof stamp, "%d/%d/%d %d:%d:%-2d - ", now.wYear, now.wMonth, now.wDay, now.wHour,
-               now.wMinute, now.wSecond);
+    FormatText(stamp, sizeof stamp, "%d/%d/%d %d:%d:%-2d - ", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
+               now.wSecond);
     OsFileWrite(file, stamp, strlen(stamp));
     OsFileWrite(file, message, strlen(message));
     OsFileWrite(file, "\n", 1);

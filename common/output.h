@@ -8,20 +8,20 @@
 #define COMMON_OUTPUT_H
 
 struct OutputSettings {
-    char logPath[256];      // the log file; formed anew on every WriteLog when logPathFromWindir
-    int applicationLogging; // WriteLog writes while > 0
-    int debugLogging;       // WriteLog and WriteDebugLog write while > 0
-    int console;            // PrintMessage prints while > 0
-    int logPathFromWindir;  // the installer's log lives in the Windows directory
-    const char* programName;  // named in the open-failure message
-    const char* logFileName;  // named in the open-failure message
+    char logPath[256];       // the log file; formed anew on every WriteLog when logPathFromWindir
+    int applicationLogging;  // WriteLog writes while > 0
+    int debugLogging;        // WriteLog and WriteDebugLog write while > 0
+    int console;             // PrintMessage prints while > 0
+    int logPathFromWindir;   // the installer's log lives in the Windows directory
+    const char* programName; // named in the open-failure message
+    const char* logFileName; // named in the open-failure message
 };
 
 extern OutputSettings g_outputSettings;
 
 // The settings each program starts with.
-void UseInstallerOutputSettings();    // tarsenel: always logs, to %windir%\tarsenel_4.22.00pf2.log
-void UseMaintenanceOutputSettings();  // velbrin: console on, logs off, no path
+void UseInstallerOutputSettings();   // tarsenel: always logs, to %windir%\tarsenel_4.22.00pf2.log
+void UseMaintenanceOutputSettings(); // velbrin: console on, logs off, no path
 
 // Sets the maintenance tool's log file path. A path of more than 255 characters cannot be held: the
 // path is then left empty, so every later line ends in the open-failure message box.

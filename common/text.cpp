@@ -44,5 +44,6 @@ int CompareIgnoreCase(const char* a, const char* b)
 
 void LowerInPlace(char* text)
 {
-    for (; *text; ++text) *text = static_cast<char>(tolower(static_cast<unsigned char>(*text)));
+    for (; *text; ++text)
+        *text = static_cast<char>(tolower(static_cast<unsigned char>(*text)));
 }

@@ -14,8 +14,8 @@ static const char kDefaultMsiLogName[] = "kvn4.22.00pf2.log";
 static const char* const kHelpWords[] = {"?", "-?", "/?", "-h", "/h", "-help", "/help", "help"};
 
 // Words accepted as they are; "nostopservices" is the name the help gives "donotstopservices".
-static const char* const kPlainWords[] = {"silent", "unattended", "debug", "verbose", "donotstopservices",
-                                          "nostopservices"};
+static const char* const kPlainWords[] = {"silent",  "unattended",        "debug",
+                                          "verbose", "donotstopservices", "nostopservices"};
 
 static char msiLogPath[256];
 
@@ -113,7 +113,7 @@ int BuildMsiLogPath(const char* value, const char* windowsDirectory, char* path,
     if (parts.drive[0]) {
         failed |= CopyText(result, sizeof result, value);
     } else if (parts.directory[0]) {
-        result[3] = 0;  // the root of the Windows drive, such as C:\ (a Windows directory is longer)
+        result[3] = 0; // the root of the Windows drive, such as C:\ (a Windows directory is longer)
         size_t length = strlen(parts.directory);
         if (length > 1 && parts.directory[1] == '\\')
             failed |= CopyText(result, sizeof result, parts.directory);
@@ -216,8 +216,7 @@ int RunCommandLinePhase(int argc, char* argv[], InstallOptions* options)
     }
     if (ChooseMsiLogPath(argc, argv) != 0) {
         // A log path too long to hold is refused like any other invalid word.
-        ShowParametersError(
-            "Invalid command line parameters, the QX Critical Fix did not install.  Please try again.");
+        ShowParametersError("Invalid command line parameters, the QX Critical Fix did not install.  Please try again.");
         return 1;
     }
     for (const char* word : kHelpWords) {

@@ -50,10 +50,12 @@ static const char* const kLogPieces[] = {
 static int JoinPieces(const char* const* pieces, size_t count, char* buffer, size_t size)
 {
     size_t length = 0;
-    for (size_t i = 0; i < count; ++i) length += strlen(pieces[i]);
+    for (size_t i = 0; i < count; ++i)
+        length += strlen(pieces[i]);
     if (length >= size) return -1;
     buffer[0] = 0;
-    for (size_t i = 0; i < count; ++i) AppendText(buffer, size, pieces[i]);
+    for (size_t i = 0; i < count; ++i)
+        AppendText(buffer, size, pieces[i]);
     for (char* c = buffer; *c; ++c) {
         if (*c == '~') *c = '\n';
         if (*c == '@') *c = '\t';

@@ -12,7 +12,8 @@
 #include "installer/wmi/hardware_identity.h"
 #include "platform/os.h"
 
-namespace {
+namespace
+{
 
 const char kCaption[] = "kvn4.22.00pf2 QX Critical Fix (qxFix)";
 const char kCurrentVersionKey[] = "SOFTWARE\\Zentrik\\Korvane\\CurrentVersion";
@@ -228,7 +229,7 @@ int RunSetup(InstallOptions* options, const char* setupProgram)
     return 1;
 }
 
-}  // namespace
+} // namespace
 
 int RunInstallSequence(InstallOptions* options)
 {
@@ -262,8 +263,7 @@ int RunInstallSequence(InstallOptions* options)
         }
         if (ReplaceMachineTypeFiles(machineType, shortRoot) != 0) installResult = -1;
         if (isServer && RunExtraFix(options) != 0) installResult = 1;
-        if (RunSetup(options, isServer ? "kvn4.22.00pf2Server.exe" : "kvn4.22.00pf2Agent.exe") != 0)
-            installResult = 1;
+        if (RunSetup(options, isServer ? "kvn4.22.00pf2Server.exe" : "kvn4.22.00pf2Agent.exe") != 0) installResult = 1;
     } else {
         ReportFailure(options, kInstallFailed);
     }

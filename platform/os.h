@@ -64,11 +64,11 @@ OsDword OsGetLastError(void);
 // ---- Files (MoveFileExA, CopyFileA) ----
 enum { OS_MOVEFILE_DELAY_UNTIL_REBOOT = 0x4 };
 int OsMoveFileEx(const char* existingFile, const char* newFile, OsDword flags);  // nonzero: success
-int OsCopyFile(const char* existingFile, const char* newFile, int failIfExists);  // nonzero: success
+int OsCopyFile(const char* existingFile, const char* newFile, int failIfExists); // nonzero: success
 
 // ---- Log files (the C runtime's fopen, fwrite, fclose) ----
 typedef struct OsFileTag* OsFile;
-OsFile OsFileOpen(const char* path, const char* mode);  // NULL when it cannot be opened
+OsFile OsFileOpen(const char* path, const char* mode); // NULL when it cannot be opened
 void OsFileWrite(OsFile file, const char* data, size_t length);
 void OsFileClose(OsFile file);
 
@@ -76,31 +76,14 @@ void OsFileClose(OsFile file);
 void OsWriteStdout(const char* data, size_t length);
 
 // ---- Message boxes (MessageBoxA) ----
-enum {
-    OS_MB_OK = 0x0,
-    OS_MB_ICONERROR = 0x10,
-    OS_MB_ICONINFORMATION = 0x40,
-    OS_IDOK = 1
-};
+enum { OS_MB_OK = 0x0, OS_MB_ICONERROR = 0x10, OS_MB_ICONINFORMATION = 0x40, OS_IDOK = 1 };
 int OsMessageBox(void* owner, const char* text, const char* caption, unsigned type);
 
 // ---- Registry (RegOpenKeyExA, RegQueryValueExA, RegEnumKeyExA, RegEnumValueA, RegCloseKey) ----
 typedef struct OsKeyTag* OsKey;
 #define OS_HKEY_LOCAL_MACHINE ((OsKey)(uintptr_t)0x80000002u)
-enum {
-    OS_KEY_READ = 0x20019,
-    OS_KEY_ALL_ACCESS = 0xF003F,
-    OS_KEY_WOW64_64KEY = 0x0100,
-    OS_KEY_WOW64_32KEY = 0x0200
-};
-enum {
-    OS_REG_NONE = 0,
-    OS_REG_SZ = 1,
-    OS_REG_EXPAND_SZ = 2,
-    OS_REG_BINARY = 3,
-    OS_REG_DWORD = 4,
-    OS_REG_MULTI_SZ = 7
-};
+enum { OS_KEY_READ = 0x20019, OS_KEY_ALL_ACCESS = 0xF003F, OS_KEY_WOW64_64KEY = 0x0100, OS_KEY_WOW64_32KEY = 0x0200 };
+enum { OS_REG_NONE = 0, OS_REG_SZ = 1, OS_REG_EXPAND_SZ = 2, OS_REG_BINARY = 3, OS_REG_DWORD = 4, OS_REG_MULTI_SZ = 7 };
 long OsRegOpenKeyEx(OsKey root, const char* subKey, OsDword options, OsDword access, OsKey* result);
 // type and data may be NULL; size is in and out, as RegQueryValueExA has it.
 long OsRegQueryValueEx(OsKey key, const char* valueName, OsDword* type, uint8_t* data, OsDword* size);
@@ -130,8 +113,8 @@ enum {
 int OsCreateProcess(char* commandLine, OsDword creationFlags, const char* currentDirectory,
                     OsProcessInformation* processInformation);
 OsDword OsWaitForSingleObject(OsHandle handle, OsDword milliseconds);
-int OsGetExitCodeProcess(OsHandle process, OsDword* exitCode);  // nonzero: success
-int OsCloseHandle(OsHandle handle);                             // nonzero: success
+int OsGetExitCodeProcess(OsHandle process, OsDword* exitCode); // nonzero: success
+int OsCloseHandle(OsHandle handle);                            // nonzero: success
 
 // ---- Service Control Manager ----
 typedef struct OsScHandleTag* OsScHandle;
@@ -155,7 +138,7 @@ enum {
 };
 OsScHandle OsOpenSCManager(const char* machineName, const char* databaseName, OsDword access);
 OsScHandle OsOpenService(OsScHandle manager, const char* serviceName, OsDword access);
-int OsQueryServiceStatus(OsScHandle service, OsServiceStatus* status);  // nonzero: success
+int OsQueryServiceStatus(OsScHandle service, OsServiceStatus* status); // nonzero: success
 int OsStartService(OsScHandle service, OsDword argumentCount, const char** arguments);
 int OsControlService(OsScHandle service, OsDword control, OsServiceStatus* status);
 int OsCloseServiceHandle(OsScHandle handle);

@@ -12,7 +12,8 @@ ComScope::~ComScope()
         g_wbemLocator->Release();
         g_wbemLocator = nullptr;
     }
-    for (; initializations_ > 0; --initializations_) CoUninitialize();
+    for (; initializations_ > 0; --initializations_)
+        CoUninitialize();
 }
 
 HRESULT ComScope::Start()

@@ -10,8 +10,9 @@
 // scope ends. One reference is held.
 extern IWbemLocator* g_wbemLocator;
 
-class ComScope {
-public:
+class ComScope
+{
+  public:
     ComScope();
     // Ends the scope: releases the process-wide locator when it is set, and uninitialises COM when
     // this scope's initialisation succeeded.
@@ -28,9 +29,9 @@ public:
     ComScope(const ComScope&) = delete;
     ComScope& operator=(const ComScope&) = delete;
 
-private:
+  private:
     HRESULT status_;
-    int initializations_;  // successful CoInitializeEx calls of this scope
+    int initializations_; // successful CoInitializeEx calls of this scope
 };
 
 #endif

@@ -1,11 +1,12 @@
 #include "installer/wmi/com_text_win32.h"
 
-namespace {
+namespace
+{
 
 // The error of a failed conversion; never a success code, even when the thread's last error is 0.
 HRESULT ConversionError(DWORD lastError) { return lastError != 0 ? HRESULT_FROM_WIN32(lastError) : E_FAIL; }
 
-}  // namespace
+} // namespace
 
 ComText::ComText(const char* text) : text_(nullptr)
 {

@@ -15,8 +15,9 @@ struct ComTextError {
 // A BSTR holding a narrow text converted through the ANSI code page; a null text converts to the
 // empty string. The BSTR is freed when the object goes, on every path. Construction raises
 // ComTextError when the conversion fails.
-class ComText {
-public:
+class ComText
+{
+  public:
     explicit ComText(const char* text);
     ~ComText();
     BSTR Get() const { return text_; }
@@ -24,7 +25,7 @@ public:
     ComText(const ComText&) = delete;
     ComText& operator=(const ComText&) = delete;
 
-private:
+  private:
     BSTR text_;
 };
 

@@ -7,7 +7,8 @@
 #include "installer/wmi/smbios_identity.h"
 #include "platform/os.h"
 
-namespace {
+namespace
+{
 
 void WalkTableInto(const OsByteSource* table, void* identity)
 {
@@ -23,7 +24,7 @@ void CopyOut(char* buffer, size_t size, const char* field)
     buffer[length] = 0;
 }
 
-}  // namespace
+} // namespace
 
 long ReadSmbiosIdentity(HardwareIdentity* identity) { return OsReadRawSmbiosTables(WalkTableInto, identity); }
 

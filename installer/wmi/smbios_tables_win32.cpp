@@ -10,11 +10,13 @@
 #include "installer/wmi/wmi_connection_win32.h"
 #include "platform/os.h"
 
-namespace {
+namespace
+{
 
 // Releases a COM interface when it goes out of scope, on every path.
-class ReleaseAtEnd {
-public:
+class ReleaseAtEnd
+{
+  public:
     explicit ReleaseAtEnd(IUnknown* object) : object_(object) {}
     ~ReleaseAtEnd()
     {
@@ -23,19 +25,20 @@ public:
     ReleaseAtEnd(const ReleaseAtEnd&) = delete;
     ReleaseAtEnd& operator=(const ReleaseAtEnd&) = delete;
 
-private:
+  private:
     IUnknown* object_;
 };
 
 // Clears a VARIANT when it goes out of scope.
-class ClearAtEnd {
-public:
+class ClearAtEnd
+{
+  public:
     explicit ClearAtEnd(VARIANT* value) : value_(value) {}
     ~ClearAtEnd() { VariantClear(value_); }
     ClearAtEnd(const ClearAtEnd&) = delete;
     ClearAtEnd& operator=(const ClearAtEnd&) = delete;
 
-private:
+  private:
     VARIANT* value_;
 };
 
@@ -107,7 +110,7 @@ long ReadTables(OsSmbiosTableVisitor visit, void* visitorContext)
     return status;
 }
 
-}  // namespace
+} // namespace
 
 long OsReadRawSmbiosTables(OsSmbiosTableVisitor visit, void* visitorContext)
 {

@@ -5,14 +5,10 @@
 
 #include "installer/wmi/smbios_identity.h"
 
-namespace {
+namespace
+{
 
-enum {
-    kBiosInformation = 0,
-    kSystemInformation = 1,
-    kSlotCount = 16,
-    kSlotWidth = 64
-};
+enum { kBiosInformation = 0, kSystemInformation = 1, kSlotCount = 16, kSlotWidth = 64 };
 
 // The strings of the current structure: string number n sits in slot n - 1, up to 63 characters.
 struct StringSlots {
@@ -86,7 +82,8 @@ int32_t ReadNumberAt(const char* text, size_t position)
 {
     if (position > strlen(text)) return 0;
     const char* c = text + position;
-    while (IsBlank(*c)) ++c;
+    while (IsBlank(*c))
+        ++c;
     bool negative = *c == '-';
     if (*c == '-' || *c == '+') ++c;
     int64_t value = 0;
@@ -106,8 +103,7 @@ bool WalkBiosInformation(const Table* table, long position, uint8_t length, Hard
         !ReadAt(table, position, 8, &date))
         return false;
     StringSlots slots;
-    if (length > table->upperBound - position || !ReadStringSet(table, position + length, &slots, next))
-        return false;
+    if (length > table->upperBound - position || !ReadStringSet(table, position + length, &slots, next)) return false;
     if (vendor != 0) CopyCut(identity->biosVendor, sizeof identity->biosVendor, Slot(&slots, vendor));
     if (version != 0) CopyCut(identity->biosVersion, sizeof identity->biosVersion, Slot(&slots, version));
     const char* releaseDate = Slot(&slots, date);
@@ -121,18 +117,15 @@ bool WalkBiosInformation(const Table* table, long position, uint8_t length, Hard
 
 // System Information: string numbers of Manufacturer (offset 4), Product Name (5), Version (6) and
 // Serial Number (7).
-bool WalkSystemInformation(const Table* table, long position, uint8_t length, HardwareIdentity* identity,
-                           long* next)
+bool WalkSystemInformation(const Table* table, long position, uint8_t length, HardwareIdentity* identity, long* next)
 {
     uint8_t manufacturer = 0, product = 0, version = 0, serial = 0;
     if (!ReadAt(table, position, 4, &manufacturer) || !ReadAt(table, position, 5, &product) ||
         !ReadAt(table, position, 6, &version) || !ReadAt(table, position, 7, &serial))
         return false;
     StringSlots slots;
-    if (length > table->upperBound - position || !ReadStringSet(table, position + length, &slots, next))
-        return false;
-    if (manufacturer != 0)
-        CopyCut(identity->manufacturer, sizeof identity->manufacturer, Slot(&slots, manufacturer));
+    if (length > table->upperBound - position || !ReadStringSet(table, position + length, &slots, next)) return false;
+    if (manufacturer != 0) CopyCut(identity->manufacturer, sizeof identity->manufacturer, Slot(&slots, manufacturer));
     if (product != 0) {
         CopyCut(identity->productName, sizeof identity->productName, Slot(&slots, product));
         CutMachineType(identity->productName, identity->machineType);
@@ -150,7 +143,7 @@ bool SkipStructure(const Table* table, long position, uint8_t length, long* next
     return ReadStringSet(table, position + length, nullptr, next);
 }
 
-}  // namespace
+} // namespace
 
 void WalkSmbiosTable(const OsByteSource* source, HardwareIdentity* identity)
 {
@@ -179,6 +172,8 @@ void CutMachineType(const char* productName, char machineType[5])
     const char* open = strstr(productName, "-[");
     if (strstr(productName, "]-") != nullptr && open != nullptr) source = open + 2;
     size_t i = 0;
-    for (; i < 4 && source[i] != 0; ++i) machineType[i] = source[i];
-    for (; i < 5; ++i) machineType[i] = 0;
+    for (; i < 4 && source[i] != 0; ++i)
+        machineType[i] = source[i];
+    for (; i < 5; ++i)
+        machineType[i] = 0;
 }

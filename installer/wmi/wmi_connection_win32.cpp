@@ -7,8 +7,8 @@
 #include "installer/wmi/com_text_win32.h"
 
 WmiConnection::WmiConnection(std::string namespacePath)
-    : status_(E_UNEXPECTED), namespacePath_(namespacePath.empty() ? std::string("root\\cimv2") : std::move(namespacePath)),
-      services_(nullptr)
+    : status_(E_UNEXPECTED),
+      namespacePath_(namespacePath.empty() ? std::string("root\\cimv2") : std::move(namespacePath)), services_(nullptr)
 {
 }
 
@@ -53,8 +53,8 @@ HRESULT WmiConnection::EnumerateInstances(std::string className, IEnumWbemClassO
     }
     {
         ComText name(className.c_str());
-        status_ = services_->CreateInstanceEnum(name.Get(), WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_SHALLOW, nullptr,
-                                                enumerator);
+        status_ =
+            services_->CreateInstanceEnum(name.Get(), WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_SHALLOW, nullptr, enumerator);
     }
     if (FAILED(status_)) *enumerator = nullptr;
     return status_;

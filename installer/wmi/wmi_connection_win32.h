@@ -8,8 +8,9 @@
 
 #include <string>
 
-class WmiConnection {
-public:
+class WmiConnection
+{
+  public:
     // An empty path stands for "root\\cimv2".
     explicit WmiConnection(std::string namespacePath);
     // Releases the services interface, in every state.
@@ -35,7 +36,7 @@ public:
     WmiConnection(const WmiConnection&) = delete;
     WmiConnection& operator=(const WmiConnection&) = delete;
 
-private:
+  private:
     HRESULT status_;
     std::string namespacePath_;
     IWbemServices* services_;

@@ -60,26 +60,25 @@ int OsMessageBox(void* owner, const char* text, const char* caption, unsigned ty
 
 long OsRegOpenKeyEx(OsKey root, const char* subKey, OsDword options, OsDword access, OsKey* result)
 {
-    return RegOpenKeyExA(reinterpret_cast<HKEY>(root), subKey, options, access,
-                         reinterpret_cast<HKEY*>(result));
+    return RegOpenKeyExA(reinterpret_cast<HKEY>(root), subKey, options, access, reinterpret_cast<HKEY*>(result));
 }
 
 long OsRegQueryValueEx(OsKey key, const char* valueName, OsDword* type, uint8_t* data, OsDword* size)
 {
-    return RegQueryValueExA(reinterpret_cast<HKEY>(key), valueName, NULL, reinterpret_cast<DWORD*>(type),
-                            data, reinterpret_cast<DWORD*>(size));
+    return RegQueryValueExA(reinterpret_cast<HKEY>(key), valueName, NULL, reinterpret_cast<DWORD*>(type), data,
+                            reinterpret_cast<DWORD*>(size));
 }
 
 long OsRegEnumKeyEx(OsKey key, OsDword index, char* name, OsDword* nameSize)
 {
-    return RegEnumKeyExA(reinterpret_cast<HKEY>(key), index, name, reinterpret_cast<DWORD*>(nameSize), NULL,
-                         NULL, NULL, NULL);
+    return RegEnumKeyExA(reinterpret_cast<HKEY>(key), index, name, reinterpret_cast<DWORD*>(nameSize), NULL, NULL, NULL,
+                         NULL);
 }
 
 long OsRegEnumValue(OsKey key, OsDword index, char* name, OsDword* nameSize)
 {
-    return RegEnumValueA(reinterpret_cast<HKEY>(key), index, name, reinterpret_cast<DWORD*>(nameSize), NULL,
-                         NULL, NULL, NULL);
+    return RegEnumValueA(reinterpret_cast<HKEY>(key), index, name, reinterpret_cast<DWORD*>(nameSize), NULL, NULL, NULL,
+                         NULL);
 }
 
 long OsRegCloseKey(OsKey key) { return RegCloseKey(reinterpret_cast<HKEY>(key)); }
@@ -89,8 +88,8 @@ int OsCreateProcess(char* commandLine, OsDword creationFlags, const char* curren
 {
     STARTUPINFOA startupInfo = {};
     startupInfo.cb = sizeof startupInfo;
-    return CreateProcessA(NULL, commandLine, NULL, NULL, FALSE, creationFlags, NULL, currentDirectory,
-                          &startupInfo, reinterpret_cast<PROCESS_INFORMATION*>(processInformation));
+    return CreateProcessA(NULL, commandLine, NULL, NULL, FALSE, creationFlags, NULL, currentDirectory, &startupInfo,
+                          reinterpret_cast<PROCESS_INFORMATION*>(processInformation));
 }
 
 OsDword OsWaitForSingleObject(OsHandle handle, OsDword milliseconds)

@@ -8,13 +8,15 @@
 
 #include "tests/e2e/support/wine.h"
 
-namespace {
+namespace
+{
 
 const char kOk[] = "0x00000000";
-const char kChangedMode[] = "0x80010106";  // RPC_E_CHANGED_MODE: COM is initialised on the thread in the other mode
+const char kChangedMode[] = "0x80010106"; // RPC_E_CHANGED_MODE: COM is initialised on the thread in the other mode
 
-class HardwareIdentity : public ::testing::Test {
-protected:
+class HardwareIdentity : public ::testing::Test
+{
+  protected:
     // Runs the driver and returns its lines by name.
     static std::map<std::string, std::string> Drive(const std::vector<std::string>& words)
     {
@@ -72,7 +74,7 @@ TEST_F(HardwareIdentity, AnEmptyPathConnectsToRootCimv2)
 TEST_F(HardwareIdentity, FailingHresultsArePassedOnUnchanged)
 {
     auto missingNamespace = Drive({"connect", "root\\nosuchnamespace"});
-    EXPECT_EQ(missingNamespace["connect"], "0x8004100E");  // WBEM_E_INVALID_NAMESPACE
+    EXPECT_EQ(missingNamespace["connect"], "0x8004100E"); // WBEM_E_INVALID_NAMESPACE
     EXPECT_EQ(missingNamespace["services"], "null");
     EXPECT_EQ(missingNamespace["probe"], kOk);
 
@@ -80,7 +82,7 @@ TEST_F(HardwareIdentity, FailingHresultsArePassedOnUnchanged)
     // Windows answers WBEM_E_INVALID_CLASS); a name that no class can have fails there too.
     auto missingClass = Drive({"connect", "root\\wmi", "No Such Class"});
     EXPECT_EQ(missingClass["connect"], kOk);
-    EXPECT_EQ(missingClass["enumerate"], "0x80041017");  // WBEM_E_INVALID_QUERY
+    EXPECT_EQ(missingClass["enumerate"], "0x80041017"); // WBEM_E_INVALID_QUERY
     EXPECT_EQ(missingClass["enumerator"], "null");
     EXPECT_EQ(missingClass["probe"], kOk);
 }
@@ -119,4 +121,4 @@ TEST_F(HardwareIdentity, ASecondStartWhileTheLocatorIsSetReturns0WithoutInitiali
     EXPECT_EQ(values["probe"], kOk);
 }
 
-}  // namespace
+} // namespace

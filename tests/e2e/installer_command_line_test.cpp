@@ -5,12 +5,14 @@
 
 #include "tests/e2e/support/wine.h"
 
-namespace {
+namespace
+{
 
 const char kCaption[] = "QX Critical Fix (qxFix) Command Line Parameters";
 
-class InstallerCommandLine : public ::testing::Test {
-protected:
+class InstallerCommandLine : public ::testing::Test
+{
+  protected:
     void SetUp() override { e2e::RemoveFile(Log()); }
     static std::string Log() { return e2e::HostPath("C:\\windows\\tarsenel_4.22.00pf2.log"); }
     static e2e::RunResult Run(const std::vector<std::string>& words)
@@ -69,15 +71,20 @@ TEST_F(InstallerCommandLine, OptionLinesGoToTheLogInTheWindowsDirectoryInTheLine
     EXPECT_TRUE(run.dialogs.empty());
     EXPECT_EQ(run.out, "");
     std::vector<std::string> lines = e2e::Lines(Log());
-    const char* messages[] = {"Silent install", "No reboot after install", "Debug logging enabled",
-                              "Manufacturer: ", "ProductName: ", "Model: 0000",
+    const char* messages[] = {"Silent install",
+                              "No reboot after install",
+                              "Debug logging enabled",
+                              "Manufacturer: ",
+                              "ProductName: ",
+                              "Model: 0000",
                               "Failed to find Korvane root directory"};
     ASSERT_EQ(lines.size(), sizeof messages / sizeof *messages);
     for (size_t i = 0; i < lines.size(); ++i) {
         // 2026/12/12 9:5:7  - Silent install: plain numbers, the second two characters wide.
-        EXPECT_TRUE(::testing::Matcher<std::string>(::testing::MatchesRegex(
-                        "[0-9]{4}/[0-9]{1,2}/[0-9]{1,2} [0-9]{1,2}:[0-9]{1,2}:([0-9] |[0-9]{2}) - .*"))
-                        .Matches(lines[i]))
+        EXPECT_TRUE(
+            ::testing::Matcher<std::string>(
+                ::testing::MatchesRegex("[0-9]{4}/[0-9]{1,2}/[0-9]{1,2} [0-9]{1,2}:[0-9]{1,2}:([0-9] |[0-9]{2}) - .*"))
+                .Matches(lines[i]))
             << lines[i];
         EXPECT_EQ(lines[i].substr(lines[i].find(" - ") + 3), messages[i]);
     }
@@ -90,14 +97,15 @@ TEST_F(InstallerCommandLine, ProgramIsA32BitConsoleExecutableWithItsVersionAndOn
     EXPECT_NE(description.find("PE32 executable (console) Intel 80386"), std::string::npos) << description;
     std::string imports;
     e2e::Wine("i686-w64-mingw32-objdump -p " + e2e::DistProgram("tarsenel.exe") + " | grep 'DLL Name'", &imports);
-    for (const char* dll : {"KERNEL32.dll", "USER32.dll", "ADVAPI32.dll", "msvcrt.dll", "ole32.dll",
-                            "OLEAUT32.dll"})
-        imports = imports.find(dll) == std::string::npos ? imports : imports.replace(imports.find(dll), strlen(dll), "");
+    for (const char* dll : {"KERNEL32.dll", "USER32.dll", "ADVAPI32.dll", "msvcrt.dll", "ole32.dll", "OLEAUT32.dll"})
+        imports =
+            imports.find(dll) == std::string::npos ? imports : imports.replace(imports.find(dll), strlen(dll), "");
     EXPECT_EQ(imports.find(".dll"), std::string::npos) << "unexpected import: " << imports;
     std::string resources = e2e::ReadFile(e2e::DistProgram("tarsenel.exe"));
     auto wide = [](const std::string& text) {
         std::string out;
-        for (char c : text) out += std::string(1, c) + '\0';
+        for (char c : text)
+            out += std::string(1, c) + '\0';
         return out;
     };
     EXPECT_NE(resources.find(wide("Zentrik Korvane Patch Uninstall Utility")), std::string::npos);
@@ -105,4 +113,4 @@ TEST_F(InstallerCommandLine, ProgramIsA32BitConsoleExecutableWithItsVersionAndOn
     EXPECT_NE(resources.find("requireAdministrator"), std::string::npos);
 }
 
-}  // namespace
+} // namespace

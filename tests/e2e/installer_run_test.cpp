@@ -10,9 +10,10 @@
 #include "tests/e2e/support/test_service.h"
 #include "tests/e2e/support/wine.h"
 
-namespace {
+namespace
+{
 
-const char kPackage[] = "C:\\Korvane Package";  // a package folder whose path holds a blank
+const char kPackage[] = "C:\\Korvane Package"; // a package folder whose path holds a blank
 const char kRecord[] = "C:\\tarsenel-children.txt";
 const char kLog[] = "C:\\windows\\tarsenel_4.22.00pf2.log";
 const char kCaption[] = "kvn4.22.00pf2 QX Critical Fix (qxFix)";
@@ -28,12 +29,13 @@ struct Product {
     bool installed = false;
 };
 
-class InstallerRun : public ::testing::Test {
-protected:
+class InstallerRun : public ::testing::Test
+{
+  protected:
     static void SetUpTestSuite()
     {
-        support_ = std::make_unique<e2e::TestService>("QRBIPC", std::map<std::string, int>{{"StopPendingMs", 1500},
-                                                                                          {"WaitHint", 3000}});
+        support_ = std::make_unique<e2e::TestService>(
+            "QRBIPC", std::map<std::string, int>{{"StopPendingMs", 1500}, {"WaitHint", 3000}});
         server_ = std::make_unique<e2e::TestService>("QRBSERVER", std::map<std::string, int>{});
         msiexec_ = std::make_unique<e2e::StandInMsiexec>();
         e2e::MakeDirectories(e2e::HostPath(kPackage));
@@ -111,12 +113,12 @@ TEST_F(InstallerRun, SilentServerRemovesThePriorFixInstallsAndRestartsOnlyTheSup
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(run.dialogs.empty());
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(Children(),
-              (std::vector<std::string>{
-                  "msiexec.exe|\"C:\\windows\\system32\\msiexec\" /x {5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8} /qn|"
-                  "C:\\Korvane Package",
-                  "QF51730b.exe|\"C:\\Korvane Package\\QF51730b.exe\" -s -a -s|C:\\Korvane Package",
-                  kServerSetupLine}));
+    EXPECT_EQ(
+        Children(),
+        (std::vector<std::string>{
+            "msiexec.exe|\"C:\\windows\\system32\\msiexec\" /x {5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8} /qn|"
+            "C:\\Korvane Package",
+            "QF51730b.exe|\"C:\\Korvane Package\\QF51730b.exe\" -s -a -s|C:\\Korvane Package", kServerSetupLine}));
     EXPECT_EQ(support_->State(), 4);
     EXPECT_EQ(server_->State(), 1);
     std::vector<std::string> log = LogMessages();
@@ -124,11 +126,11 @@ TEST_F(InstallerRun, SilentServerRemovesThePriorFixInstallsAndRestartsOnlyTheSup
     EXPECT_EQ(log[3], "Manufacturer: ");
     EXPECT_EQ(log[4], "ProductName: ");
     EXPECT_EQ(log[5], "Model: 0000");
-    for (const char* line : {"Removing prior eFix", "Uninstalled prior eFix successfully",
-                             "Successfully stopped the QRBIPC service",
-                             "Successfully stopped the Zentrik Korvane Support Program service",
-                             "Successfully stopped the Zentrik Korvane Server Program service",
-                             "Successfully started the Zentrik Korvane Support Program service"})
+    for (const char* line :
+         {"Removing prior eFix", "Uninstalled prior eFix successfully", "Successfully stopped the QRBIPC service",
+          "Successfully stopped the Zentrik Korvane Support Program service",
+          "Successfully stopped the Zentrik Korvane Server Program service",
+          "Successfully started the Zentrik Korvane Support Program service"})
         EXPECT_TRUE(Logged(line)) << line;
     EXPECT_EQ(log.back(), "Exiting");
 }
@@ -201,4 +203,4 @@ TEST_F(InstallerRun, SetupExitCodeDecidesTheResult)
     }
 }
 
-}  // namespace
+} // namespace

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/shared/velbrin_usage.h"
 #include "tests/e2e/support/test_service.h"
 #include "tests/e2e/support/wine.h"
+#include "tests/shared/velbrin_usage.h"
 
 namespace
 {

@@ -8,12 +8,14 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 
 std::string Lower(const std::string& text)
 {
     std::string out = text;
-    for (char& c : out) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    for (char& c : out)
+        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -58,11 +60,11 @@ struct RegValue {
 };
 struct RegNode {
     std::string name;
-    std::vector<std::unique_ptr<RegNode>> children;  // in enumeration order
-    std::vector<RegValue> values;                    // in enumeration order
+    std::vector<std::unique_ptr<RegNode>> children; // in enumeration order
+    std::vector<RegValue> values;                   // in enumeration order
     bool readOnly = false;
 };
-RegNode g_registry[2];  // one HKEY_LOCAL_MACHINE per view
+RegNode g_registry[2]; // one HKEY_LOCAL_MACHINE per view
 struct OpenKey {
     RegNode* node;
     fake::View view;
@@ -142,20 +144,20 @@ bool ResolveKey(OsKey key, OpenKey* out)
 struct Program {
     OsDword exitCode;
 };
-std::map<std::string, Program> g_programs;  // lower-case full path
+std::map<std::string, Program> g_programs; // lower-case full path
 std::vector<fake::Started> g_started;
-std::map<uintptr_t, OsDword> g_processHandles;  // handle -> exit code (threads carry 0)
+std::map<uintptr_t, OsDword> g_processHandles; // handle -> exit code (threads carry 0)
 
 // ---- Services ----
 struct Service {
-    std::string name;  // as it was added
+    std::string name; // as it was added
     fake::ServiceSpec setup;
     OsDword state;
-    OsDword target;  // the state a pending service moves to
+    OsDword target; // the state a pending service moves to
     OsDword requestTick;
 };
-std::map<std::string, Service> g_services;  // lower-case name
-std::map<uintptr_t, std::string> g_scHandles;  // "" for the manager
+std::map<std::string, Service> g_services;    // lower-case name
+std::map<uintptr_t, std::string> g_scHandles; // "" for the manager
 std::vector<fake::ServiceRequest> g_serviceRequests;
 
 // ---- Clock, directories, files, output ----
@@ -164,17 +166,17 @@ std::vector<OsDword> g_sleeps;
 OsSystemTime g_localTime;
 std::string g_windowsDirectory;
 std::string g_currentDirectory;
-std::map<std::string, std::string> g_environment;  // lower-case name
-std::map<std::string, std::string> g_directories;   // lower-case path -> path
+std::map<std::string, std::string> g_environment; // lower-case name
+std::map<std::string, std::string> g_directories; // lower-case path -> path
 struct FileEntry {
     std::string path;
     std::string content;
 };
-std::map<std::string, FileEntry> g_files;  // lower-case path
+std::map<std::string, FileEntry> g_files; // lower-case path
 std::map<std::string, std::string> g_shortPaths;
 std::vector<std::string> g_delayedDeletes;
 std::vector<fake::Copy> g_copies;
-std::map<uintptr_t, std::string> g_openFiles;  // handle -> lower-case path
+std::map<uintptr_t, std::string> g_openFiles; // handle -> lower-case path
 std::vector<fake::Dialog> g_dialogs;
 std::string g_stdout;
 std::vector<fake::Output> g_outputs;
@@ -186,7 +188,8 @@ std::string Normalize(const std::string& path)
     std::string out = path;
     for (char& c : out)
         if (c == '/') c = '\\';
-    while (out.size() > 3 && out.back() == '\\') out.pop_back();
+    while (out.size() > 3 && out.back() == '\\')
+        out.pop_back();
     return out;
 }
 
@@ -246,8 +249,7 @@ OsDword CopyOut(const std::string& text, char* buffer, OsDword size)
 OsDword ServiceStateNow(Service& service, OsDword* checkPoint)
 {
     *checkPoint = 0;
-    if (service.state != OS_SERVICE_STOP_PENDING && service.state != OS_SERVICE_START_PENDING)
-        return service.state;
+    if (service.state != OS_SERVICE_STOP_PENDING && service.state != OS_SERVICE_START_PENDING) return service.state;
     OsDword elapsed = g_tick - service.requestTick;
     if (service.setup.pendingMs != fake::kNever && elapsed >= service.setup.pendingMs) {
         service.state = service.target;
@@ -265,10 +267,10 @@ void FillStatus(Service& service, OsServiceStatus* status)
     memset(status, 0, sizeof *status);
     status->dwServiceType = 0x10;
     status->dwCurrentState = ServiceStateNow(service, &status->dwCheckPoint);
-    status->dwWaitHint = status->dwCurrentState == OS_SERVICE_STOP_PENDING ||
-                                 status->dwCurrentState == OS_SERVICE_START_PENDING
-                             ? service.setup.waitHint
-                             : 0;
+    status->dwWaitHint =
+        status->dwCurrentState == OS_SERVICE_STOP_PENDING || status->dwCurrentState == OS_SERVICE_START_PENDING
+            ? service.setup.waitHint
+            : 0;
 }
 
 Service* ServiceOf(OsScHandle handle)
@@ -337,9 +339,10 @@ long ByteSourceElement(const void* context, long index, uint8_t* value)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
-namespace fake {
+namespace fake
+{
 
 void Reset()
 {
@@ -401,7 +404,8 @@ void SetString(const std::string& keyPath, const std::string& name, const std::s
 void SetDword(const std::string& keyPath, const std::string& name, OsDword value, View view)
 {
     std::vector<uint8_t> data(4);
-    for (int i = 0; i < 4; ++i) data[static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        data[static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
     SetValue(keyPath, name, OS_REG_DWORD, data, view);
 }
 
@@ -442,10 +446,13 @@ const std::vector<OsDword>& Sleeps() { return g_sleeps; }
 
 void SetLocalTime(int year, int month, int day, int hour, int minute, int second)
 {
-    g_localTime = OsSystemTime{static_cast<uint16_t>(year),   static_cast<uint16_t>(month),
+    g_localTime = OsSystemTime{static_cast<uint16_t>(year),
+                               static_cast<uint16_t>(month),
                                0,
-                               static_cast<uint16_t>(day),    static_cast<uint16_t>(hour),
-                               static_cast<uint16_t>(minute), static_cast<uint16_t>(second),
+                               static_cast<uint16_t>(day),
+                               static_cast<uint16_t>(hour),
+                               static_cast<uint16_t>(minute),
+                               static_cast<uint16_t>(second),
                                0};
 }
 
@@ -500,7 +507,7 @@ void SetSmbiosTables(const std::vector<std::optional<std::vector<uint8_t>>>& tab
 
 void Fail(const std::string& call, long error, int skip, int times) { g_failures[call] = FailRule{error, skip, times}; }
 
-}  // namespace fake
+} // namespace fake
 
 // ---- The seam ----
 
@@ -527,7 +534,7 @@ OsDword OsExpandEnvironmentStrings(const char* source, char* destination, OsDwor
     if (needed <= size) {
         memcpy(destination, out.c_str(), needed);
     } else if (size > 0) {
-        memcpy(destination, out.c_str(), size - 1);  // a partial expansion, as Windows may leave
+        memcpy(destination, out.c_str(), size - 1); // a partial expansion, as Windows may leave
         destination[size - 1] = 0;
     }
     return needed;
@@ -566,7 +573,7 @@ int OsMoveFileEx(const char* existingFile, const char* newFile, OsDword flags)
         g_delayedDeletes.push_back(existingFile);
         return 1;
     }
-    g_lastError = OS_ERROR_INVALID_PARAMETER;  // the programs only ever schedule deletions
+    g_lastError = OS_ERROR_INVALID_PARAMETER; // the programs only ever schedule deletions
     return 0;
 }
 
@@ -584,7 +591,7 @@ int OsCopyFile(const char* existingFile, const char* newFile, int failIfExists)
         return 0;
     }
     if (failIfExists && g_files.count(Lower(target))) {
-        g_lastError = 80;  // ERROR_FILE_EXISTS
+        g_lastError = 80; // ERROR_FILE_EXISTS
         return 0;
     }
     g_files[Lower(target)] = FileEntry{target, source->second.content};
@@ -610,14 +617,14 @@ OsFile OsFileOpen(const char* path, const char* mode)
 void OsFileWrite(OsFile file, const char* data, size_t length)
 {
     auto it = g_openFiles.find(reinterpret_cast<uintptr_t>(file));
-    if (it == g_openFiles.end()) abort();  // writing to a file that is not open
+    if (it == g_openFiles.end()) abort(); // writing to a file that is not open
     g_files[it->second].content.append(data, length);
     g_outputs.push_back(fake::Output{g_files[it->second].path, std::string(data, length)});
 }
 
 void OsFileClose(OsFile file)
 {
-    if (g_openFiles.erase(reinterpret_cast<uintptr_t>(file)) != 1) abort();  // closed twice or never opened
+    if (g_openFiles.erase(reinterpret_cast<uintptr_t>(file)) != 1) abort(); // closed twice or never opened
 }
 
 void OsWriteStdout(const char* data, size_t length)
@@ -722,7 +729,7 @@ int OsCreateProcess(char* commandLine, OsDword, const char* currentDirectory, Os
     }
     std::string directory = currentDirectory ? currentDirectory : g_currentDirectory;
     if (!DirectoryExists(directory)) {
-        g_lastError = 267;  // ERROR_DIRECTORY
+        g_lastError = 267; // ERROR_DIRECTORY
         return 0;
     }
     g_started.push_back(fake::Started{commandLine, directory, program});
@@ -809,7 +816,7 @@ int OsStartService(OsScHandle service, OsDword, const char**)
     g_serviceRequests.push_back(fake::ServiceRequest{s->name, "start"});
     OsDword checkPoint = 0;
     if (s->setup.refuseStart) {
-        g_lastError = 1058;  // ERROR_SERVICE_DISABLED
+        g_lastError = 1058; // ERROR_SERVICE_DISABLED
         return 0;
     }
     if (ServiceStateNow(*s, &checkPoint) != OS_SERVICE_STOPPED) {
@@ -842,7 +849,7 @@ int OsControlService(OsScHandle service, OsDword control, OsServiceStatus* statu
         return 0;
     }
     if (state == OS_SERVICE_STOPPED) {
-        g_lastError = 1062;  // ERROR_SERVICE_NOT_ACTIVE
+        g_lastError = 1062; // ERROR_SERVICE_NOT_ACTIVE
         return 0;
     }
     s->state = s->setup.pendingMs == 0 ? OS_SERVICE_STOPPED : OS_SERVICE_STOP_PENDING;

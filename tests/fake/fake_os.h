@@ -17,7 +17,8 @@
 
 #include "platform/os.h"
 
-namespace fake {
+namespace fake
+{
 
 // Back to a new machine: Windows directory C:\WINDOWS (which exists), current directory C:\pkg
 // (exists), an empty registry, no services, no programs, no files, 2006/1/29 18:42:5, tick 1000.
@@ -34,7 +35,7 @@ void SetString(const std::string& keyPath, const std::string& name, const std::s
 void SetDword(const std::string& keyPath, const std::string& name, OsDword value, View view = View32);
 // Opening this key for anything beyond KEY_READ (with the WOW64 bits ignored) fails with access denied.
 void MakeKeyReadOnly(const std::string& path, View view = View32);
-int OpenKeyCount();  // registry keys open now
+int OpenKeyCount(); // registry keys open now
 
 // ---- Programs ----
 // A program at a full path (case ignored) that can be started and ends with the exit code.
@@ -42,27 +43,27 @@ void AddProgram(const std::string& path, OsDword exitCode = 0);
 struct Started {
     std::string commandLine;
     std::string currentDirectory;
-    std::string program;  // the full path of the program that ran
+    std::string program; // the full path of the program that ran
 };
 const std::vector<Started>& StartedProcesses();
-int OpenHandleCount();  // process and thread handles open now
+int OpenHandleCount(); // process and thread handles open now
 
 // ---- Services ----
 const OsDword kNever = 0xFFFFFFFFu;
 struct ServiceSpec {
     OsDword state = OS_SERVICE_RUNNING;
     OsDword waitHint = 0;
-    OsDword pendingMs = 0;             // time in the pending state after a request; kNever: forever
-    OsDword checkpointEveryMs = 0;     // the checkpoint rises once every this many ms while pending
-    OsDword checkpointForMs = kNever;  // ... but only during the first this many ms
-    bool refuseStop = false;           // ControlService(STOP) fails
-    bool refuseStart = false;          // StartService fails
+    OsDword pendingMs = 0;            // time in the pending state after a request; kNever: forever
+    OsDword checkpointEveryMs = 0;    // the checkpoint rises once every this many ms while pending
+    OsDword checkpointForMs = kNever; // ... but only during the first this many ms
+    bool refuseStop = false;          // ControlService(STOP) fails
+    bool refuseStart = false;         // StartService fails
 };
 void AddService(const std::string& name, const ServiceSpec& setup);
-OsDword ServiceState(const std::string& name);  // the state now, on the virtual clock
+OsDword ServiceState(const std::string& name); // the state now, on the virtual clock
 struct ServiceRequest {
     std::string service;
-    std::string request;  // "stop" or "start"
+    std::string request; // "stop" or "start"
 };
 const std::vector<ServiceRequest>& ServiceRequests();
 int OpenServiceHandleCount();
@@ -74,15 +75,15 @@ const std::vector<OsDword>& Sleeps();
 void SetLocalTime(int year, int month, int day, int hour, int minute, int second);
 
 // ---- Directories, environment, files ----
-void SetWindowsDirectory(const std::string& path);  // also %windir%
+void SetWindowsDirectory(const std::string& path); // also %windir%
 void SetCurrentDirectory(const std::string& path);
 void SetEnvironment(const std::string& name, const std::string& value);
 void AddDirectory(const std::string& path);
 void AddFile(const std::string& path, const std::string& content = "");
 bool FileExists(const std::string& path);
-std::string FileContent(const std::string& path);  // "" when missing
+std::string FileContent(const std::string& path); // "" when missing
 void SetShortPath(const std::string& longPath, const std::string& shortPath);
-const std::vector<std::string>& DelayedDeletes();  // MoveFileEx(..., NULL, DELAY_UNTIL_REBOOT)
+const std::vector<std::string>& DelayedDeletes(); // MoveFileEx(..., NULL, DELAY_UNTIL_REBOOT)
 struct Copy {
     std::string from;
     std::string to;
@@ -115,6 +116,6 @@ void SetSmbiosTables(const std::vector<std::optional<std::vector<uint8_t>>>& tab
 // returns the error; one that returns a BOOL or a handle returns 0 and sets the last error.
 void Fail(const std::string& call, long error, int skip = 0, int times = 1);
 
-}  // namespace fake
+} // namespace fake
 
 #endif

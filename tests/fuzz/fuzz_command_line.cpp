@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     words.push_back(current);
     std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(&word[0]);
+    for (std::string& word : words)
+        argv.push_back(&word[0]);
     argv.push_back(nullptr);
 
     fake::Reset();

@@ -12,7 +12,8 @@
 #include "installer/wmi/hardware_identity.h"
 #include "tests/fake/fake_os.h"
 
-namespace {
+namespace
+{
 
 // A text buffer on the heap of exactly size bytes, so that AddressSanitizer sees any byte past it.
 std::unique_ptr<char[]> Buffer(size_t size)
@@ -28,7 +29,7 @@ void CheckText(const char* text, size_t size)
     if (memchr(text, 0, size) == nullptr) abort();
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -62,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The machine type is "0000" exactly when there is no product name, else 1 to 4 characters of it.
     size_t typeLength = strnlen(machineType.get(), 5);
     if (typeLength == 0 || typeLength > 4) abort();
-    if ((productName[0] == 0) != (strcmp(machineType.get(), "0000") == 0) && strstr(productName.get(), "0000") == nullptr)
+    if ((productName[0] == 0) != (strcmp(machineType.get(), "0000") == 0) &&
+        strstr(productName.get(), "0000") == nullptr)
         abort();
     return 0;
 }

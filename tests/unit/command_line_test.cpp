@@ -10,7 +10,8 @@
 #include "installer/tarsenel_main.h"
 #include "tests/unit/machine_test.h"
 
-namespace {
+namespace
+{
 
 const char kCaption[] = "QX Critical Fix (qxFix) Command Line Parameters";
 const char kInvalid[] = "Invalid command line parameters, the QX Critical Fix did not install.  Please try again.";
@@ -18,8 +19,9 @@ const char kConflict[] =
     "Invalid command line parameters - multiple reboot parameters specified, the QX Critical Fix did not "
     "install.  Please try again.";
 
-class CommandLineTest : public MachineTest {
-protected:
+class CommandLineTest : public MachineTest
+{
+  protected:
     int Run(std::vector<std::string> words, InstallOptions* options)
     {
         Arguments arguments("tarsenel.exe", std::move(words));
@@ -37,39 +39,105 @@ TEST_F(CommandLineTest, WordsSettleTheOptionsTheWindowsInstallerTextAndTheLogLin
         std::vector<std::string> log;
     };
     const Case cases[] = {
-        {{}, "REBOOT=Force /L+ C:\\WINDOWS\\kvn4.22.00pf2.log ", 0, 0, 0, 1,
+        {{},
+         "REBOOT=Force /L+ C:\\WINDOWS\\kvn4.22.00pf2.log ",
+         0,
+         0,
+         0,
+         1,
          {"Reboot after install", "Debug logging enabled"}},
-        {{"silent", "debug"}, "/qn REBOOT=ReallySuppress /L*v+ C:\\WINDOWS\\kvn4.22.00pf2.log ", 1, 0, 1, 1,
+        {{"silent", "debug"},
+         "/qn REBOOT=ReallySuppress /L*v+ C:\\WINDOWS\\kvn4.22.00pf2.log ",
+         1,
+         0,
+         1,
+         1,
          {"Silent install", "No reboot after install", "Debug logging enabled"}},
-        {{"SILENT"}, "/qn REBOOT=ReallySuppress /L+ C:\\WINDOWS\\kvn4.22.00pf2.log ", 1, 0, 1, 1,
+        {{"SILENT"},
+         "/qn REBOOT=ReallySuppress /L+ C:\\WINDOWS\\kvn4.22.00pf2.log ",
+         1,
+         0,
+         1,
+         1,
          {"Silent install", "No reboot after install", "Debug logging enabled"}},
-        {{"unattended", "Silent"}, "/qn REBOOT=ReallySuppress /L+ C:\\WINDOWS\\kvn4.22.00pf2.log ", 1, 0, 1, 1,
+        {{"unattended", "Silent"},
+         "/qn REBOOT=ReallySuppress /L+ C:\\WINDOWS\\kvn4.22.00pf2.log ",
+         1,
+         0,
+         1,
+         1,
          {"Silent install", "No reboot after install", "Debug logging enabled"}},
-        {{"unattended"}, "/qb REBOOT=ReallySuppress /L+ C:\\WINDOWS\\kvn4.22.00pf2.log ", 0, 1, 1, 1,
+        {{"unattended"},
+         "/qb REBOOT=ReallySuppress /L+ C:\\WINDOWS\\kvn4.22.00pf2.log ",
+         0,
+         1,
+         1,
+         1,
          {"Unattended install", "No reboot after install", "Debug logging enabled"}},
-        {{"unattended", "forcereboot"}, "/qb REBOOT=Force /L+ C:\\WINDOWS\\kvn4.22.00pf2.log ", 0, 1, 0, 1,
+        {{"unattended", "forcereboot"},
+         "/qb REBOOT=Force /L+ C:\\WINDOWS\\kvn4.22.00pf2.log ",
+         0,
+         1,
+         0,
+         1,
          {"Unattended install", "Reboot after install", "Debug logging enabled"}},
-        {{"noreboot", "forcereboot"}, "REBOOT=Force /L+ C:\\WINDOWS\\kvn4.22.00pf2.log ", 0, 0, 0, 1,
+        {{"noreboot", "forcereboot"},
+         "REBOOT=Force /L+ C:\\WINDOWS\\kvn4.22.00pf2.log ",
+         0,
+         0,
+         0,
+         1,
          {"Reboot after install", "Debug logging enabled"}},
-        {{"noreboot"}, "REBOOT=ReallySuppress /L+ C:\\WINDOWS\\kvn4.22.00pf2.log ", 0, 0, 1, 1,
+        {{"noreboot"},
+         "REBOOT=ReallySuppress /L+ C:\\WINDOWS\\kvn4.22.00pf2.log ",
+         0,
+         0,
+         1,
+         1,
          {"No reboot after install", "Debug logging enabled"}},
-        {{"debug", "verbose"}, "REBOOT=Force /Lv+ C:\\WINDOWS\\kvn4.22.00pf2.log ", 0, 0, 0, 1,
+        {{"debug", "verbose"},
+         "REBOOT=Force /Lv+ C:\\WINDOWS\\kvn4.22.00pf2.log ",
+         0,
+         0,
+         0,
+         1,
          {"Reboot after install", "Verbose logging enabled"}},
-        {{"donotstopservices", "silent"}, "/qn REBOOT=ReallySuppress /L+ C:\\WINDOWS\\kvn4.22.00pf2.log ", 1, 0, 1, 0,
+        {{"donotstopservices", "silent"},
+         "/qn REBOOT=ReallySuppress /L+ C:\\WINDOWS\\kvn4.22.00pf2.log ",
+         1,
+         0,
+         1,
+         0,
          {"Silent install", "No reboot after install", "Services will not be stopped during the install",
           "Debug logging enabled"}},
-        {{"NoStopServices"}, "REBOOT=Force /L+ C:\\WINDOWS\\kvn4.22.00pf2.log ", 0, 0, 0, 0,
+        {{"NoStopServices"},
+         "REBOOT=Force /L+ C:\\WINDOWS\\kvn4.22.00pf2.log ",
+         0,
+         0,
+         0,
+         0,
          {"Reboot after install", "Services will not be stopped during the install", "Debug logging enabled"}},
-        {{"catalog=x"}, "REBOOT=Force /L+ C:\\WINDOWS\\x.log ", 0, 0, 0, 1,
+        {{"catalog=x"},
+         "REBOOT=Force /L+ C:\\WINDOWS\\x.log ",
+         0,
+         0,
+         0,
+         1,
          {"Reboot after install", "Debug logging enabled"}},
-        {{"LOG=D:\\Logs\\Fix.LOG", "log=e:\\second.log"}, "REBOOT=Force /L+ d:\\logs\\fix.log ", 0, 0, 0, 1,
+        {{"LOG=D:\\Logs\\Fix.LOG", "log=e:\\second.log"},
+         "REBOOT=Force /L+ d:\\logs\\fix.log ",
+         0,
+         0,
+         0,
+         1,
          {"Reboot after install", "Debug logging enabled"}},
     };
     for (const Case& c : cases) {
         fake::Reset();
         InstallOptions options;
         std::string label = "words:";
-        for (const std::string& w : c.words) label += " " + w;
+        for (const std::string& w : c.words)
+            label += " " + w;
         ASSERT_EQ(Run(c.words, &options), 0) << label;
         EXPECT_STREQ(options.msiArguments, c.msiArguments) << label;
         EXPECT_EQ(options.silent, c.silent) << label;
@@ -91,8 +159,8 @@ TEST_F(CommandLineTest, RejectedCommandLinesShowTheirDialogAndLogNothing)
         {{"-s"}, kInvalid},
         {{"-a", "silent"}, kInvalid},
         {{"help", "bogus"}, kInvalid},
-        {{"silent", std::string("log=") + std::string(256, 'x')}, kInvalid},   // longer than 259
-        {{std::string("log=c:\\") + std::string(250, 'x')}, kInvalid},         // path longer than 255
+        {{"silent", std::string("log=") + std::string(256, 'x')}, kInvalid}, // longer than 259
+        {{std::string("log=c:\\") + std::string(250, 'x')}, kInvalid},       // path longer than 255
         {{"forcereboot", "noreboot"}, kConflict},
         {{"FORCEREBOOT", "silent", "NoReboot"}, kConflict},
     };
@@ -196,4 +264,4 @@ TEST_F(CommandLineTest, MainStopsAtARefusedCommandLineOrHelp)
     EXPECT_EQ(fake::Stdout(), "");
 }
 
-}  // namespace
+} // namespace

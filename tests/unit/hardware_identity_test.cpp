@@ -9,7 +9,8 @@
 #include "installer/wmi/hardware_identity.h"
 #include "tests/unit/machine_test.h"
 
-namespace {
+namespace
+{
 
 typedef std::vector<uint8_t> Bytes;
 
@@ -21,7 +22,8 @@ Bytes Structure(uint8_t type, uint8_t length, const std::vector<std::pair<int, u
     Bytes bytes(length < 4 ? 4 : length, 0);
     bytes[0] = type;
     bytes[1] = length;
-    for (const auto& field : fields) bytes[static_cast<size_t>(field.first)] = field.second;
+    for (const auto& field : fields)
+        bytes[static_cast<size_t>(field.first)] = field.second;
     for (const std::string& text : strings) {
         bytes.insert(bytes.end(), text.begin(), text.end());
         bytes.push_back(0);
@@ -63,8 +65,7 @@ Bytes System(const std::string& manufacturer, const std::string& product, const 
              const std::string& serial = "")
 {
     Numbered n = Number({manufacturer, product, version, serial});
-    return Structure(1, 0x1b, {{4, n.numbers[0]}, {5, n.numbers[1]}, {6, n.numbers[2]}, {7, n.numbers[3]}},
-                     n.strings);
+    return Structure(1, 0x1b, {{4, n.numbers[0]}, {5, n.numbers[1]}, {6, n.numbers[2]}, {7, n.numbers[3]}}, n.strings);
 }
 
 Bytes EndOfTable() { return Structure(127, 4, {}, {}); }
@@ -72,7 +73,8 @@ Bytes EndOfTable() { return Structure(127, 4, {}, {}); }
 Bytes Join(const std::vector<Bytes>& parts)
 {
     Bytes out;
-    for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+    for (const Bytes& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
     return out;
 }
 
@@ -122,16 +124,17 @@ void ExpectNothingRead(const Identity& id)
 // (its 8-byte header dropped): BIOS, System, Enclosure, Baseboard, Processor and end-of-table
 // structures, with every string empty.
 const uint8_t kWineTable[] = {
-    0x00, 0x18, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0xff, 0xff, 0xff, 0xff, 0x00, 0x00, 0x01, 0x1b, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x3d, 0x12, 0x19, 0xc7, 0xc4, 0xc5, 0x40, 0x4a, 0xaa, 0x1f, 0x6d, 0x2a, 0x48, 0xad, 0xfd, 0xa4, 0x02,
-    0x00, 0x00, 0x00, 0x00, 0x03, 0x15, 0x02, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x02, 0x02, 0x02,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x02, 0x0f, 0x03, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x05, 0x00, 0x02, 0x00, 0x0a, 0x00, 0x00, 0x00, 0x20, 0x14, 0x04, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x7f, 0x04,
-    0x05, 0x00, 0x00, 0x00};
+    0x00, 0x18, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0xff, 0xff, 0xff, 0xff, 0x00, 0x00, 0x01, 0x1b, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x3d, 0x12,
+    0x19, 0xc7, 0xc4, 0xc5, 0x40, 0x4a, 0xaa, 0x1f, 0x6d, 0x2a, 0x48, 0xad, 0xfd, 0xa4, 0x02, 0x00, 0x00, 0x00,
+    0x00, 0x03, 0x15, 0x02, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x02, 0x02, 0x02, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x02, 0x0f, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x02,
+    0x00, 0x0a, 0x00, 0x00, 0x00, 0x20, 0x14, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x7f, 0x04, 0x05, 0x00, 0x00, 0x00};
 
-class HardwareIdentityTest : public MachineTest {};
+class HardwareIdentityTest : public MachineTest
+{
+};
 
 TEST_F(HardwareIdentityTest, MachineTypeIsCutFromTheProductName)
 {
@@ -140,13 +143,13 @@ TEST_F(HardwareIdentityTest, MachineTypeIsCutFromTheProductName)
         const char* machineType;
     } cases[] = {
         {"Server X1 -[1234ABC]-", "1234"},
-        {"Server X1", "Serv"},      // no "]-"
-        {"Server -[1234", "Serv"},  // "-[" without "]-"
+        {"Server X1", "Serv"},     // no "]-"
+        {"Server -[1234", "Serv"}, // "-[" without "]-"
         {"x -[12]-", "12]-"},
         {"x -[1]-", "1]-"},
         {"AB", "AB"},
-        {"a]-b-[CDEFG", "CDEF"},  // both present, in either order
-        {"", "0000"},             // no product name
+        {"a]-b-[CDEFG", "CDEF"}, // both present, in either order
+        {"", "0000"},            // no product name
     };
     for (const auto& c : cases) {
         Identity id = Read(Join({Bios("", "", ""), System("Maker", c.product), EndOfTable()}));
@@ -166,10 +169,10 @@ TEST_F(HardwareIdentityTest, ReleaseDateIsReadAsNumbersAtCharactersZeroThreeAndS
         {"04/15/2005", 4, 15, 2005},
         {"04/15/05", 4, 15, 5},
         {"4/15/2005", 4, 5, 5},
-        {"", 0, 0, 0},  // string number 0
-        {"12", 12, 0, 0},  // characters 3 and 6 lie past the end
+        {"", 0, 0, 0},    // string number 0
+        {"12", 12, 0, 0}, // characters 3 and 6 lie past the end
         {" +7-3/ 1x", 7, -3, 1},
-        {"01/01/99999999999", 1, 1, 2147483647},  // too large for 32 bits
+        {"01/01/99999999999", 1, 1, 2147483647}, // too large for 32 bits
         {"01/01/-99999999999", 1, 1, -2147483647 - 1},
     };
     for (const auto& c : cases) {
@@ -213,7 +216,8 @@ TEST_F(HardwareIdentityTest, LaterStructuresAndInstancesOverwriteOnlyTheFieldsTh
 TEST_F(HardwareIdentityTest, StringNumbersPastTheStringsPresentReadAsEmptyText)
 {
     std::vector<std::string> seventeen;
-    for (int i = 1; i <= 17; ++i) seventeen.push_back("s" + std::to_string(i));
+    for (int i = 1; i <= 17; ++i)
+        seventeen.push_back("s" + std::to_string(i));
     const struct {
         const char* label;
         Bytes table;
@@ -318,9 +322,9 @@ TEST_F(HardwareIdentityTest, NothingReadLeavesTheDefaultsAndReturnsTheStatus)
 TEST_F(HardwareIdentityTest, EveryOutputMayBeLeftOut)
 {
     fake::SetSmbiosTables({Join({Bios("Vendor", "V1", "04/15/2005"), System("Maker", "Server -[1234]-", "v", "s")})});
-    EXPECT_EQ(GetHardwareIdentity(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                  nullptr),
-              1);
+    EXPECT_EQ(
+        GetHardwareIdentity(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+        1);
     // The run sequence's own buffers: a 256-byte product name, a 5-byte machine type.
     char manufacturer[64] = "", productName[256] = "", machineType[5] = "";
     int32_t month = 0, day = 0, year = 0;
@@ -332,4 +336,4 @@ TEST_F(HardwareIdentityTest, EveryOutputMayBeLeftOut)
     EXPECT_EQ(month, 4);
 }
 
-}  // namespace
+} // namespace

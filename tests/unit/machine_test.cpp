@@ -27,6 +27,7 @@ std::vector<std::string> LogMessages(const std::string& path)
 Arguments::Arguments(const char* program, std::vector<std::string> words) : words_(std::move(words))
 {
     words_.insert(words_.begin(), program);
-    for (std::string& word : words_) pointers_.push_back(&word[0]);
+    for (std::string& word : words_)
+        pointers_.push_back(&word[0]);
     pointers_.push_back(nullptr);
 }

@@ -9,8 +9,9 @@
 
 #include "tests/fake/fake_os.h"
 
-class MachineTest : public ::testing::Test {
-protected:
+class MachineTest : public ::testing::Test
+{
+  protected:
     void SetUp() override { fake::Reset(); }
 };
 
@@ -24,13 +25,14 @@ std::vector<std::string> LogMessages(const std::string& path);
 const char* const kInstallerLog = "C:\\WINDOWS\\tarsenel_4.22.00pf2.log";
 
 // Builds an argument vector for a program's main from the words after the program name.
-class Arguments {
-public:
+class Arguments
+{
+  public:
     Arguments(const char* program, std::vector<std::string> words);
     int argc() const { return static_cast<int>(pointers_.size()) - 1; }
     char** argv() { return pointers_.data(); }
 
-private:
+  private:
     std::vector<std::string> words_;
     std::vector<char*> pointers_;
 };

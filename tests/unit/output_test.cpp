@@ -4,7 +4,8 @@
 #include "common/output.h"
 #include "tests/unit/machine_test.h"
 
-namespace {
+namespace
+{
 
 const char kInstallerOpenFailure[] =
     "The tarsenel application has encountered a problem opening the log file tarsenel_4.22.00pf2.log. Please "
@@ -13,7 +14,9 @@ const char kToolOpenFailure[] =
     "The velbrin application has encountered a problem opening the log file velbrin.log. Please contact your "
     "local Administrator or Zentrik technical support for further assistance with this error.";
 
-class OutputTest : public MachineTest {};
+class OutputTest : public MachineTest
+{
+};
 
 TEST_F(OutputTest, LineFormatPadsSecondsBelowTenToTwoCharacters)
 {
@@ -39,7 +42,7 @@ TEST_F(OutputTest, InstallerAppendsToItsLogInTheWindowsDirectoryAndPrintsNothing
     fake::SetWindowsDirectory("D:\\WINNT");
     fake::AddFile("D:\\WINNT\\tarsenel_4.22.00pf2.log", "earlier run\n");
     UseInstallerOutputSettings();
-    WriteLog("100% done %s %d");  // a message is never a format
+    WriteLog("100% done %s %d"); // a message is never a format
     PrintMessage("console");
     EXPECT_EQ(fake::FileContent("D:\\WINNT\\tarsenel_4.22.00pf2.log"),
               "earlier run\n2006/1/29 18:42:5  - 100% done %s %d\n");
@@ -120,4 +123,4 @@ TEST_F(OutputTest, ToolWithoutAPathOrWithOneTooLongShowsTheBoxNamingItsNominalLo
     }
 }
 
-}  // namespace
+} // namespace

@@ -6,7 +6,8 @@
 #include "installer/tarsenel_main.h"
 #include "tests/unit/machine_test.h"
 
-namespace {
+namespace
+{
 
 const char kCaption[] = "kvn4.22.00pf2 QX Critical Fix (qxFix)";
 const char kRoot[] = "C:\\Program Files\\Korvane";
@@ -27,21 +28,23 @@ std::vector<uint8_t> SmbiosTable(const std::string& manufacturer, const std::str
     table.insert(table.end(), product.begin(), product.end());
     table.push_back(0);
     table.push_back(0);
-    for (uint8_t b : {127, 4, 0, 0, 0, 0}) table.push_back(b);
+    for (uint8_t b : {127, 4, 0, 0, 0, 0})
+        table.push_back(b);
     return table;
 }
 
 struct MachineSpec {
     bool server = true;
     bool agent = false;
-    const char* version = "4.22";  // nullptr: no value
+    const char* version = "4.22"; // nullptr: no value
     bool priorFix = false;
     bool installed = false;
-    const char* product = "";  // SMBIOS product name
+    const char* product = ""; // SMBIOS product name
 };
 
-class RunSequenceTest : public MachineTest {
-protected:
+class RunSequenceTest : public MachineTest
+{
+  protected:
     void Prepare(const MachineSpec& setup)
     {
         fake::AddDirectory(kRoot);
@@ -70,19 +73,22 @@ protected:
     static std::vector<std::string> Programs()
     {
         std::vector<std::string> programs;
-        for (const fake::Started& started : fake::StartedProcesses()) programs.push_back(started.program);
+        for (const fake::Started& started : fake::StartedProcesses())
+            programs.push_back(started.program);
         return programs;
     }
     static std::vector<std::string> Requests()
     {
         std::vector<std::string> requests;
-        for (const fake::ServiceRequest& r : fake::ServiceRequests()) requests.push_back(r.request + " " + r.service);
+        for (const fake::ServiceRequest& r : fake::ServiceRequests())
+            requests.push_back(r.request + " " + r.service);
         return requests;
     }
     static std::vector<std::string> DialogTexts()
     {
         std::vector<std::string> texts;
-        for (const fake::Dialog& d : fake::Dialogs()) texts.push_back(d.text);
+        for (const fake::Dialog& d : fake::Dialogs())
+            texts.push_back(d.text);
         return texts;
     }
     static bool Logged(const std::string& message)
@@ -107,7 +113,8 @@ TEST_F(RunSequenceTest, SilentServerRemovesThePriorFixStopsBothServicesInstallsA
     EXPECT_EQ(started[1].commandLine, "\"C:\\pkg\\QF51730b.exe\" -s -a -s");
     EXPECT_EQ(started[2].commandLine, "\"C:\\pkg\\kvn4.22.00pf2Server.exe\" -SMS /V\"/qn REBOOT=ReallySuppress /L+ "
                                       "C:\\WINDOWS\\kvn4.22.00pf2.log QXFIX=1\"");
-    for (const fake::Started& s : started) EXPECT_EQ(s.currentDirectory, "C:\\pkg");
+    for (const fake::Started& s : started)
+        EXPECT_EQ(s.currentDirectory, "C:\\pkg");
     EXPECT_EQ(Requests(), (std::vector<std::string>{"stop QRBIPC", "stop QRBSERVER", "start QRBIPC"}));
     EXPECT_EQ(fake::ServiceState("QRBIPC"), static_cast<OsDword>(OS_SERVICE_RUNNING));
     EXPECT_EQ(fake::ServiceState("QRBSERVER"), static_cast<OsDword>(OS_SERVICE_STOPPED));
@@ -142,7 +149,7 @@ TEST_F(RunSequenceTest, InteractiveAgentForcesTheRebootAndLeavesTheServicesAlone
     MachineSpec setup;
     setup.server = false;
     setup.agent = true;
-    setup.priorFix = true;  // only a server removes it
+    setup.priorFix = true; // only a server removes it
     Prepare(setup);
     ASSERT_EQ(Run({}), 0);
     EXPECT_EQ(Programs(), std::vector<std::string>{kAgentSetup});
@@ -194,10 +201,18 @@ TEST_F(RunSequenceTest, RefusedRunsEndWithOneAndLeaveTheServicesAsTheyWere)
         {"04.22", v0422, {}, {mismatch("04.22")}, mismatch("04.22"), {}},
         {"neither, interactive", neither, {}, {kFailed}, kFailed, {}},
         {"neither, silent", neither, {"silent"}, {}, kFailed, {"stop QRBIPC", "start QRBIPC"}},
-        {"already installed, silent", installed, {"silent"}, {}, "kvn4.22.00pf2 Server patch already installed",
+        {"already installed, silent",
+         installed,
+         {"silent"},
+         {},
+         "kvn4.22.00pf2 Server patch already installed",
          {"stop QRBIPC", "stop QRBSERVER", "start QRBIPC", "start QRBSERVER"}},
-        {"already installed, interactive", installed, {}, {"kvn4.22.00pf2 Server patch already installed"},
-         "kvn4.22.00pf2 Server patch already installed", {}},
+        {"already installed, interactive",
+         installed,
+         {},
+         {"kvn4.22.00pf2 Server patch already installed"},
+         "kvn4.22.00pf2 Server patch already installed",
+         {}},
     };
     for (const Case& c : cases) {
         fake::Reset();
@@ -212,7 +227,8 @@ TEST_F(RunSequenceTest, RefusedRunsEndWithOneAndLeaveTheServicesAsTheyWere)
         EXPECT_EQ(Requests(), c.requests) << c.label;
         EXPECT_EQ(fake::ServiceState("QRBIPC"), static_cast<OsDword>(OS_SERVICE_RUNNING)) << c.label;
         EXPECT_EQ(fake::ServiceState("QRBSERVER"), static_cast<OsDword>(OS_SERVICE_RUNNING)) << c.label;
-        for (const std::string& program : Programs()) EXPECT_NE(program, kServerSetup) << c.label;
+        for (const std::string& program : Programs())
+            EXPECT_NE(program, kServerSetup) << c.label;
     }
 }
 
@@ -237,9 +253,13 @@ TEST_F(RunSequenceTest, ServiceThatWillNotStopEndsTheRunAndWhatWasStoppedStartsA
         const char* logged;
     };
     const Case cases[] = {
-        {"support service", "QRBIPC", {"stop QRBIPC"},
+        {"support service",
+         "QRBIPC",
+         {"stop QRBIPC"},
          "Failed to stop the Zentrik Korvane Support Program service successfully"},
-        {"server service", "QRBSERVER", {"stop QRBIPC", "stop QRBSERVER", "start QRBIPC"},
+        {"server service",
+         "QRBSERVER",
+         {"stop QRBIPC", "stop QRBSERVER", "start QRBIPC"},
          "Failed to stop the Zentrik Korvane Server Program service successfully"},
     };
     for (const Case& c : cases) {
@@ -266,7 +286,7 @@ TEST_F(RunSequenceTest, PriorFixRemovalThatFailsEndsTheRun)
         OsDword exitCode;
         std::vector<std::string> words;
         int exit;
-        size_t dialogs;  // RunProcess's own box counts too
+        size_t dialogs; // RunProcess's own box counts too
     };
     const Case cases[] = {
         {"not started, interactive", false, 0, {}, 1, 2},
@@ -311,15 +331,50 @@ TEST_F(RunSequenceTest, ExtraFixAndSetupResultsDecideTheExitCode)
         {"all good", 0, true, 0, true, {"silent"}, 0, {}, {"Exiting"}},
         {"setup asks for a restart", 0, true, 3010, true, {"silent"}, 0, {}, {"Exiting"}},
         {"setup restarts", 0, true, 1641, true, {"silent"}, 0, {}, {"Exiting"}},
-        {"setup fails, silent", 0, true, 1603, true, {"silent"}, 1, {},
+        {"setup fails, silent",
+         0,
+         true,
+         1603,
+         true,
+         {"silent"},
+         1,
+         {},
          {"kvn4.22.00pf2Server.exe failed with exit code 1603", kFailed, "Exiting"}},
-        {"setup fails, interactive", 0, true, 1603, true, {}, 1, {kFailed},
+        {"setup fails, interactive",
+         0,
+         true,
+         1603,
+         true,
+         {},
+         1,
+         {kFailed},
          {"kvn4.22.00pf2Server.exe failed with exit code 1603", kFailed}},
-        {"extra fix fails, setup runs", 5, true, 0, true, {"silent"}, 1, {},
+        {"extra fix fails, setup runs",
+         5,
+         true,
+         0,
+         true,
+         {"silent"},
+         1,
+         {},
          {"QF51730b.exe failed with exit code 5", "ERROR: Installation of kvn4.22.00pf2 efix failed."}},
-        {"extra fix fails, interactive", 5, true, 0, true, {}, 1,
-         {"ERROR: Installation of kvn4.22.00pf2 efix failed."}, {}},
-        {"extra fix missing", 0, false, 0, true, {"silent"}, 1, {"*"},
+        {"extra fix fails, interactive",
+         5,
+         true,
+         0,
+         true,
+         {},
+         1,
+         {"ERROR: Installation of kvn4.22.00pf2 efix failed."},
+         {}},
+        {"extra fix missing",
+         0,
+         false,
+         0,
+         true,
+         {"silent"},
+         1,
+         {"*"},
          {"ERROR: Installation of kvn4.22.00pf2 efix failed."}},
         {"setup missing, silent", 0, true, 0, false, {"silent"}, 1, {"*"}, {kFailed}},
     };
@@ -339,7 +394,8 @@ TEST_F(RunSequenceTest, ExtraFixAndSetupResultsDecideTheExitCode)
         } else {
             EXPECT_EQ(dialogs, c.dialogs) << c.label;
         }
-        for (const std::string& line : c.logged) EXPECT_TRUE(Logged(line)) << c.label << ": " << line;
+        for (const std::string& line : c.logged)
+            EXPECT_TRUE(Logged(line)) << c.label << ": " << line;
         if (c.setupStarts) EXPECT_EQ(Programs().back(), kServerSetup) << c.label;
         EXPECT_EQ(fake::ServiceState("QRBIPC"), static_cast<OsDword>(OS_SERVICE_RUNNING)) << c.label;
     }
@@ -352,11 +408,8 @@ TEST_F(RunSequenceTest, ListedMachineTypesGetTheirFilesFromTheShortRoot)
         bool touched;
     };
     const Case cases[] = {
-        {"Server X1 -[6231ABC]-", true},
-        {"-[5917]-", true},
-        {"", false},                      // machine type 0000
-        {"Server X9 -[1234]-", false},
-        {"Server -[623", false},          // "-[" without "]-": "Serv"
+        {"Server X1 -[6231ABC]-", true}, {"-[5917]-", true},      {"", false}, // machine type 0000
+        {"Server X9 -[1234]-", false},   {"Server -[623", false},              // "-[" without "]-": "Serv"
     };
     for (const Case& c : cases) {
         fake::Reset();
@@ -403,4 +456,4 @@ TEST_F(RunSequenceTest, WithoutAShortFormTheLongRootServes)
     EXPECT_EQ(fake::DelayedDeletes(), std::vector<std::string>{"C:\\Program Files\\Korvane\\Data\\Health.dat"});
 }
 
-}  // namespace
+} // namespace

@@ -17,7 +17,8 @@
 #include "installer/wmi/hardware_identity.h"
 #include "installer/wmi/wmi_connection_win32.h"
 
-namespace {
+namespace
+{
 
 void PrintStatus(const char* name, HRESULT status) { printf("%s=0x%08lX\n", name, static_cast<unsigned long>(status)); }
 
@@ -40,8 +41,8 @@ int Identity()
     PrintStatus("status", status);
     printf("biosVendor=%s\nbiosVersion=%s\ndate=%d/%d/%d\n", biosVendor, biosVersion, static_cast<int>(month),
            static_cast<int>(day), static_cast<int>(year));
-    printf("manufacturer=%s\nproductName=%s\nmachineType=%s\nversion=%s\nserialNumber=%s\n", manufacturer,
-           productName, machineType, version, serialNumber);
+    printf("manufacturer=%s\nproductName=%s\nmachineType=%s\nversion=%s\nserialNumber=%s\n", manufacturer, productName,
+           machineType, version, serialNumber);
     // Nothing of COM outlives the read: the thread takes either apartment mode afterwards.
     PrintStatus("probe", Probe(COINIT_APARTMENTTHREADED));
     return 0;
@@ -139,7 +140,7 @@ int StartTwice()
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char* argv[])
 {

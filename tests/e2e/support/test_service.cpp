@@ -6,20 +6,22 @@
 
 #include "tests/e2e/support/wine.h"
 
-namespace e2e {
+namespace e2e
+{
 
 TestService::TestService(const std::string& name, const std::map<std::string, int>& settings) : name_(name)
 {
     MakeDirectories(HostPath("C:\\e2e"));
     CopyFile(TestProgram("test_service.exe"), HostPath("C:\\e2e\\test_service.exe"));
     EXPECT_EQ(Wine("wine sc create " + name_ + " binpath= 'C:\\e2e\\test_service.exe " + name_ + "'"), 0);
-    for (const auto& setting : settings) Set(setting.first, setting.second);
+    for (const auto& setting : settings)
+        Set(setting.first, setting.second);
 }
 
 TestService::~TestService()
 {
     Set("RefuseStop", 0);
-    usleep(300 * 1000);  // the service looks at RefuseStop every 100 ms
+    usleep(300 * 1000); // the service looks at RefuseStop every 100 ms
     Wine("wine sc stop " + name_);
     WaitFor(1, 15000);
     EXPECT_EQ(Wine("wine sc delete " + name_), 0);
@@ -27,8 +29,8 @@ TestService::~TestService()
 
 void TestService::Set(const std::string& setting, int value)
 {
-    EXPECT_EQ(Wine("wine reg add 'HKLM\\SYSTEM\\CurrentControlSet\\Services\\" + name_ + "\\Parameters' /v " +
-                   setting + " /t REG_DWORD /d " + std::to_string(value) + " /f"),
+    EXPECT_EQ(Wine("wine reg add 'HKLM\\SYSTEM\\CurrentControlSet\\Services\\" + name_ + "\\Parameters' /v " + setting +
+                   " /t REG_DWORD /d " + std::to_string(value) + " /f"),
               0);
 }
 
@@ -71,4 +73,4 @@ StandInMsiexec::~StandInMsiexec()
     RemoveFile(SavedMsiexec());
 }
 
-}  // namespace e2e
+} // namespace e2e

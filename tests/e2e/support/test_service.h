@@ -5,12 +5,14 @@
 #include <map>
 #include <string>
 
-namespace e2e {
+namespace e2e
+{
 
 // A test service registered in Wine's Service Control Manager, with the behaviour its settings give
 // (see tests/e2e/programs/test_service.cpp); stopped and deleted when the object ends.
-class TestService {
-public:
+class TestService
+{
+  public:
     TestService(const std::string& name, const std::map<std::string, int>& settings);
     ~TestService();
     TestService(const TestService&) = delete;
@@ -23,20 +25,21 @@ public:
     int State() const;
     bool WaitFor(int state, int milliseconds) const;
 
-private:
+  private:
     std::string name_;
 };
 
 // Puts the stand-in program in the place of Wine's own msiexec.exe (a 32-bit program's system32 is
 // syswow64) for the object's lifetime, and Wine's own back at its end.
-class StandInMsiexec {
-public:
+class StandInMsiexec
+{
+  public:
     StandInMsiexec();
     ~StandInMsiexec();
     StandInMsiexec(const StandInMsiexec&) = delete;
     StandInMsiexec& operator=(const StandInMsiexec&) = delete;
 };
 
-}  // namespace e2e
+} // namespace e2e
 
 #endif

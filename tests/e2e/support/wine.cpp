@@ -9,8 +9,10 @@
 #include <fstream>
 #include <sstream>
 
-namespace e2e {
-namespace {
+namespace e2e
+{
+namespace
+{
 
 std::string g_prefix;
 
@@ -87,14 +89,16 @@ std::vector<Dialog> ParseDialogs(const std::string& trace)
         ++q;
         dialog.caption = Unescape(line, &q);
         size_t comma = line.find(',', q);
-        if (comma != std::string::npos) dialog.type = static_cast<unsigned>(std::stoul(line.substr(comma + 1, 8), nullptr, 16));
+        if (comma != std::string::npos)
+            dialog.type = static_cast<unsigned>(std::stoul(line.substr(comma + 1, 8), nullptr, 16));
         dialogs.push_back(dialog);
     }
     return dialogs;
 }
 
-class WinePrefix : public ::testing::Environment {
-public:
+class WinePrefix : public ::testing::Environment
+{
+  public:
     void SetUp() override
     {
         g_prefix = std::string(BUILD_DIR) + "/wineprefix";
@@ -118,16 +122,16 @@ public:
 
 const ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new WinePrefix);
 
-}  // namespace
+} // namespace
 
 std::string Prefix() { return g_prefix; }
 
 std::string HostPath(const std::string& windowsPath)
 {
-    std::string rest = windowsPath.size() >= 2 && (windowsPath[0] == 'C' || windowsPath[0] == 'c') &&
-                               windowsPath[1] == ':'
-                           ? windowsPath.substr(2)
-                           : windowsPath;
+    std::string rest =
+        windowsPath.size() >= 2 && (windowsPath[0] == 'C' || windowsPath[0] == 'c') && windowsPath[1] == ':'
+            ? windowsPath.substr(2)
+            : windowsPath;
     for (char& c : rest)
         if (c == '\\') c = '/';
     return g_prefix + "/drive_c" + rest;
@@ -140,17 +144,18 @@ std::string TestProgram(const std::string& name)
     return std::string(SOURCE_DIR) + "/build/win32/e2e-programs/" + name;
 }
 
-RunResult Run(const std::string& program, const std::vector<std::string>& words,
-              const std::string& currentDirectory, const std::map<std::string, std::string>& environment,
-              int timeoutSeconds)
+RunResult Run(const std::string& program, const std::vector<std::string>& words, const std::string& currentDirectory,
+              const std::map<std::string, std::string>& environment, int timeoutSeconds)
 {
     std::string directory = HostPath(currentDirectory.empty() ? "C:\\" : currentDirectory);
     std::string out = g_prefix + "/.run.out";
     std::string err = g_prefix + "/.run.err";
     std::string command = "cd " + Quote(directory) + " && env " + WineEnvironment() + "WINEDEBUG=-all,+relay ";
-    for (const auto& variable : environment) command += Quote(variable.first + "=" + variable.second) + " ";
+    for (const auto& variable : environment)
+        command += Quote(variable.first + "=" + variable.second) + " ";
     command += "timeout -k 5 " + std::to_string(timeoutSeconds) + " wine " + Quote(program);
-    for (const std::string& word : words) command += " " + Quote(word);
+    for (const std::string& word : words)
+        command += " " + Quote(word);
     command += " >" + Quote(out) + " 2>" + Quote(err) + " </dev/null";
     RunResult result;
     result.exitCode = Shell(command);
@@ -218,4 +223,4 @@ std::vector<std::string> Lines(const std::string& path, bool stripStamp)
     return lines;
 }
 
-}  // namespace e2e
+} // namespace e2e

@@ -10,16 +10,17 @@
 #include <string>
 #include <vector>
 
-namespace e2e {
+namespace e2e
+{
 
 struct Dialog {
-    std::string text;  // as MessageBoxA got it; Wine's trace cuts texts after about 300 characters
+    std::string text; // as MessageBoxA got it; Wine's trace cuts texts after about 300 characters
     std::string caption;
     unsigned type;
 };
 
 struct RunResult {
-    int exitCode;  // as the Linux shell sees it: -1 is 255
+    int exitCode; // as the Linux shell sees it: -1 is 255
     std::string out;
     std::string err;
     std::vector<Dialog> dialogs;
@@ -52,7 +53,7 @@ enum View { View32, View64 };
 void ImportRegistry(const std::string& regedit4Text, View view = View32);
 
 // Files on the Linux side.
-std::string ReadFile(const std::string& path);  // "" when missing
+std::string ReadFile(const std::string& path); // "" when missing
 void WriteFile(const std::string& path, const std::string& content);
 void RemoveFile(const std::string& path);
 void MakeDirectories(const std::string& path);
@@ -63,6 +64,6 @@ bool FileExists(const std::string& path);
 // its time stamp.
 std::vector<std::string> Lines(const std::string& path, bool stripStamp = false);
 
-}  // namespace e2e
+} // namespace e2e
 
 #endif
