@@ -53,23 +53,40 @@ static void ReportOpenFailure()
     OsMessageBox(NULL, message, "Application Execution Error", OS_MB_OK | OS_MB_ICONERROR);
 }
 
-// Opens the log, writes one time-stamped line and closes it again.
-static void AppendLogLine(const char* message)
+// The longest log line, its CR LF included. The longest message the programs write (the help text,
+// about 1070 bytes once its line breaks are CR LF) fits with room to spare; a longer one is cut.
+enum { kLogLineSize = 4096 };
+
+// Composes "<time stamp> - <message>" and its line end as the C runtime's text mode writes them:
+// every line break of the message, and the one that ends the line, become CR LF. Returns the length.
+static size_t ComposeLogLine(const char* message, char* line, size_t size)
 {
-    OsFile file = g_outputSettings.logPath[0] ? OsFileOpen(g_outputSettings.logPath, "a+") : NULL;
-    if (file == NULL) {
-        ReportOpenFailure();
-        return;
-    }
     OsSystemTime now;
     OsGetLocalTime(&now);
-    char stamp[64];
-    FormatText(stamp, sizeof stamp, "%d/%d/%d %d:%d:%-2d - ", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
+    FormatText(line, size, "%d/%d/%d %d:%d:%-2d - ", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
                now.wSecond);
-    OsFileWrite(file, stamp, strlen(stamp));
-    OsFileWrite(file, message, strlen(message));
-    OsFileWrite(file, "\n", 1);
-    OsFileClose(file);
+    size_t length = strlen(line);
+    const size_t room = size - 2; // the CR LF that ends the line always fits
+    for (const char* c = message; *c && length < room; ++c) {
+        if (*c == '\n') {
+            if (length + 2 > room) break;
+            line[length++] = '\r';
+        }
+        line[length++] = *c;
+    }
+    line[length++] = '\r';
+    line[length++] = '\n';
+    return length;
+}
+
+// Appends one time-stamped line with a single write, so that a line from another run writing the same
+// log at the same time can come before or after it, but never inside it.
+static void AppendLogLine(const char* message)
+{
+    char line[kLogLineSize];
+    size_t length = ComposeLogLine(message, line, sizeof line);
+    if (g_outputSettings.logPath[0] == 0 || !OsAppendToFile(g_outputSettings.logPath, line, length))
+        ReportOpenFailure();
 }
 
 void WriteLog(const char* message)

@@ -17,7 +17,15 @@ static const char* const kHelpWords[] = {"?", "-?", "/?", "-h", "/h", "-help", "
 static const char* const kPlainWords[] = {"silent",  "unattended",        "debug",
                                           "verbose", "donotstopservices", "nostopservices"};
 
+// The Windows Installer log path, and the same path as it goes into msiArguments.
 static char msiLogPath[256];
+
+// The log path's argument gets what the longest other switches and properties leave of msiArguments,
+// the property that the run sequence adds last included.
+enum {
+    kLongestMsiLogArgument = sizeof(InstallOptions::msiArguments) - sizeof("/qn REBOOT=ReallySuppress /L*v+  QXFIX=1")
+};
+static char msiLogArgument[kLongestMsiLogArgument + 1];
 
 const char* MsiLogPath() { return msiLogPath; }
 
@@ -132,8 +140,22 @@ int BuildMsiLogPath(const char* value, const char* windowsDirectory, char* path,
     return 0;
 }
 
-// Step 3: the first word holding "log=" chooses the Windows Installer log path.
-static int ChooseMsiLogPath(int argc, char* argv[])
+// The log path as the setup program must pass it on. The setup hands everything after /V to the
+// Windows Installer, which reads a path with a blank as two words unless it is quoted; inside the /V
+// argument a quote is written backslash-quote, and backslashes right before one are doubled, as the C
+// runtime reads them. Returns 0, or -1 when the result does not fit argument (size bytes).
+int QuoteMsiLogPath(const char* path, char* argument, size_t size)
+{
+    if (strpbrk(path, " \t") == NULL) return CopyText(argument, size, path);
+    size_t length = strlen(path);
+    size_t trailing = 0;
+    while (trailing < length && path[length - 1 - trailing] == '\\')
+        ++trailing;
+    return FormatText(argument, size, "\\\"%s%.*s\\\"", path, static_cast<int>(trailing), path + length - trailing);
+}
+
+// Builds msiLogPath from the first word holding "log=", or the default name in the Windows directory.
+static int FindMsiLogPath(int argc, char* argv[])
 {
     char windowsDirectory[256];
     OsDword needed = OsExpandEnvironmentStrings("%windir%", windowsDirectory, sizeof windowsDirectory);
@@ -147,6 +169,14 @@ static int ChooseMsiLogPath(int argc, char* argv[])
     return BuildMsiLogPath("", windowsDirectory, msiLogPath, sizeof msiLogPath);
 }
 
+// The first word holding "log=" chooses the Windows Installer log path. A path holding a double quote
+// cannot be passed on, and one too long for msiArguments cannot either: both are refused.
+static int ChooseMsiLogPath(int argc, char* argv[])
+{
+    if (FindMsiLogPath(argc, argv) != 0 || strchr(msiLogPath, '"') != NULL) return -1;
+    return QuoteMsiLogPath(msiLogPath, msiLogArgument, sizeof msiLogArgument);
+}
+
 // Step 4: the help dialog, then the narrower copy in the log.
 static void ShowHelp()
 {
@@ -158,8 +188,8 @@ static void ShowHelp()
     WriteLog(logText);
 }
 
-// Steps 5 to 8: the options and the Windows Installer text, one log line each. The pieces are
-// short and the log path holds at most 255 characters, so the text always fits its 512 bytes.
+// The options and the Windows Installer text, one log line each. The log path's argument was sized
+// to leave room for the longest other pieces, so the text always fits msiArguments.
 static void SettleOptions(int argc, char* argv[], InstallOptions* options)
 {
     char* arguments = options->msiArguments;
@@ -187,12 +217,12 @@ static void SettleOptions(int argc, char* argv[], InstallOptions* options)
     }
     if (FindArgument(argv, argc, "verbose")) {
         AppendText(arguments, size, "/Lv+ ");
-        AppendText(arguments, size, msiLogPath);
+        AppendText(arguments, size, msiLogArgument);
         AppendText(arguments, size, " ");
         WriteLog("Verbose logging enabled");
     } else {
         AppendText(arguments, size, FindArgument(argv, argc, "debug") ? "/L*v+ " : "/L+ ");
-        AppendText(arguments, size, msiLogPath);
+        AppendText(arguments, size, msiLogArgument);
         AppendText(arguments, size, " ");
         WriteLog("Debug logging enabled");
     }
@@ -202,6 +232,7 @@ int RunCommandLinePhase(int argc, char* argv[], InstallOptions* options)
 {
     InitInstallOptions(options);
     msiLogPath[0] = 0;
+    msiLogArgument[0] = 0;
     if (argc > 1) {
         if (!CheckArguments(argc, argv, options)) {
             ShowParametersError(

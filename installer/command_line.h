@@ -20,6 +20,11 @@ int FindArgument(char* argv[], int argc, const char* word);
 // unless the path holds ".log" already. Returns 0, or -1 when the path does not fit path (size bytes).
 int BuildMsiLogPath(const char* value, const char* windowsDirectory, char* path, size_t size);
 
+// The log path as it goes into msiArguments: as it is, or, when it holds a blank, in backslash-quotes
+// (the setup program passes what follows /V on to the Windows Installer). Returns 0, or -1 when it
+// does not fit argument (size bytes).
+int QuoteMsiLogPath(const char* path, char* argument, size_t size);
+
 // Runs the phase: checks the words, chooses the log path, shows the help, settles the options and
 // logs them. Returns 0 when the run goes on with options filled, or the exit code (1) when it ends
 // here: an invalid command line, a reboot conflict or help.

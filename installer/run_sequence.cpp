@@ -22,10 +22,11 @@ const char kPriorFixProductCode[] = "{5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8}";
 const char kPatchKey[] = "SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\kvn4.22.00pf2";
 const char kInstallFailed[] = "ERROR: Installation of kvn4.22.00pf2 patch failed.";
 
-// What this run did to the product's services, so that they can be started again.
+// The product's services that this run stopped: the ones it sent a stop that the service accepted. A
+// service found stopped, or not installed, is not among them.
 struct ServicesStopped {
-    int support;
-    int server;
+    bool support;
+    bool server;
 };
 
 void ShowError(const char* text) { OsMessageBox(NULL, text, kCaption, OS_MB_OK | OS_MB_ICONERROR); }
@@ -159,22 +160,25 @@ struct ProductService {
 const ProductService kSupportService = {"QRBIPC", "Support"};
 const ProductService kServerService = {"QRBSERVER", "Server"};
 
-int StopProductService(const ProductService& service)
+// Stops one service; *stoppedByThisRun tells whether this run's stop request was accepted. Returns
+// false when the run cannot go on: only a -1 from the service control is fatal, a -2 (not installed)
+// lets the install go on.
+bool StopProductService(const ProductService& service, bool* stoppedByThisRun)
 {
     char message[512];
-    if (StopNamedService(service.name) == -1) {
+    if (StopNamedService(service.name, stoppedByThisRun) == -1) {
         FormatText(message, sizeof message, "Failed to stop the Zentrik Korvane %s Program service successfully",
                    service.title);
         WriteLog(message);
         WriteLog(kInstallFailed);
-        return 1;
+        return false;
     }
     FormatText(message, sizeof message, "Successfully stopped the Zentrik Korvane %s Program service", service.title);
     WriteLog(message);
-    return 0;
+    return true;
 }
 
-int StartProductService(const ProductService& service)
+bool StartProductService(const ProductService& service)
 {
     char message[512];
     if (StartNamedService(service.name) == -1) {
@@ -182,29 +186,35 @@ int StartProductService(const ProductService& service)
                    service.title);
         WriteLog(message);
         WriteLog(kInstallFailed);
-        return 1;
+        return false;
     }
     FormatText(message, sizeof message, "Successfully started the Zentrik Korvane %s Program service", service.title);
     WriteLog(message);
-    return 0;
+    return true;
 }
 
-int StopServices(int isServer, ServicesStopped* stopped)
+// The support service, and the server service on a server. Returns false when one could not be
+// stopped; stopped then holds what was stopped before that.
+bool StopProductServices(int isServer, ServicesStopped* stopped)
 {
-    if (StopProductService(kSupportService) != 0) return 1;
-    stopped->support = 1;
-    if (isServer) {
-        if (StopProductService(kServerService) != 0) return 1;
-        stopped->server = 1;
-    }
-    return 0;
+    if (!StopProductService(kSupportService, &stopped->support)) return false;
+    return !isServer || StopProductService(kServerService, &stopped->server);
 }
 
-// A run that gives up after stopping services leaves the machine as it found it.
-int EndAfterStop(const ServicesStopped* stopped)
+// Starts again, support service first, each service this run stopped. Returns false when one of them
+// could not be started.
+bool StartServicesStoppedByThisRun(const ServicesStopped& stopped)
 {
-    if (stopped->support) StartProductService(kSupportService);
-    if (stopped->server) StartProductService(kServerService);
+    bool started = true;
+    if (stopped.support && !StartProductService(kSupportService)) started = false;
+    if (stopped.server && !StartProductService(kServerService)) started = false;
+    return started;
+}
+
+// A run that gives up after the services were stopped leaves them as it found them, and ends with 1.
+int GiveUpAfterStoppingServices(const ServicesStopped& stopped)
+{
+    StartServicesStoppedByThisRun(stopped);
     return 1;
 }
 
@@ -250,8 +260,8 @@ int RunInstallSequence(InstallOptions* options)
     if (isServer && RemovePriorFix(options) != 0) return 1;
 
     int handleServices = options->stopServices == 1 && options->noReboot == 1;
-    ServicesStopped stopped = {0, 0};
-    if (handleServices && StopServices(isServer, &stopped) != 0) return EndAfterStop(&stopped);
+    ServicesStopped stopped = {false, false};
+    if (handleServices && !StopProductServices(isServer, &stopped)) return GiveUpAfterStoppingServices(stopped);
 
     int installResult = 1;
     if (isServer || isAgent) {
@@ -259,7 +269,7 @@ int RunInstallSequence(InstallOptions* options)
         if (IsPresent(kPatchKey, "qxFix")) {
             ReportFailure(options, isServer ? "kvn4.22.00pf2 Server patch already installed"
                                             : "kvn4.22.00pf2 Agent patch already installed");
-            return EndAfterStop(&stopped);
+            return GiveUpAfterStoppingServices(stopped);
         }
         if (ReplaceMachineTypeFiles(machineType, shortRoot) != 0) installResult = -1;
         if (isServer && RunExtraFix(options) != 0) installResult = 1;
@@ -268,7 +278,19 @@ int RunInstallSequence(InstallOptions* options)
         ReportFailure(options, kInstallFailed);
     }
 
-    if (handleServices && StartProductService(kSupportService) != 0) return 1;
+    if (handleServices) {
+        if (installResult == 1) {
+            // A failed install leaves the services as the run found them.
+            if (!StartServicesStoppedByThisRun(stopped)) return 1;
+        } else if (!StartProductService(kSupportService)) {
+            // An install that worked starts the support service, whatever state the run found it in;
+            // the patched server service is left to the next start of the product. When even the
+            // support service will not start, the run fails, and the server service it stopped comes
+            // back as after any failure.
+            StartServicesStoppedByThisRun(ServicesStopped{false, stopped.server});
+            return 1;
+        }
+    }
     WriteLog("Exiting");
     return installResult;
 }

@@ -53,8 +53,8 @@ static int CloseAtEnd(OsScHandle service, OsScHandle manager)
 }
 
 // Stops an opened service and reports how it ended: 0, or -1 when its status cannot be read or the
-// stop request is refused.
-static int StopOpenedService(OsScHandle service, const char* serviceName)
+// stop request is refused. *stopAccepted is set once the service has taken the stop request.
+static int StopOpenedService(OsScHandle service, const char* serviceName, bool* stopAccepted)
 {
     char message[512];
     OsServiceStatus status;
@@ -72,6 +72,7 @@ static int StopOpenedService(OsScHandle service, const char* serviceName)
         WriteLog("Failed to send the control value to the service");
         return -1;
     }
+    *stopAccepted = true;
     if (!QueryStatus(service, &status)) {
         WriteLog(kQueryFailed);
         return -1;
@@ -113,8 +114,10 @@ static int StartOpenedService(OsScHandle service)
     return 0;
 }
 
-int StopNamedService(const char* serviceName)
+int StopNamedService(const char* serviceName, bool* stopAccepted)
 {
+    bool accepted = false;
+    if (stopAccepted) *stopAccepted = false;
     char message[512];
     FormatText(message, sizeof message, "Attempting to STOP the %s service", serviceName);
     PrintMessage(message);
@@ -133,7 +136,9 @@ int StopNamedService(const char* serviceName)
         CloseEarly(NULL, manager);
         return -2;
     }
-    if (StopOpenedService(service, serviceName) != 0) {
+    int result = StopOpenedService(service, serviceName, &accepted);
+    if (stopAccepted) *stopAccepted = accepted;
+    if (result != 0) {
         CloseEarly(service, manager);
         return -1;
     }

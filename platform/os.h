@@ -66,11 +66,12 @@ enum { OS_MOVEFILE_DELAY_UNTIL_REBOOT = 0x4 };
 int OsMoveFileEx(const char* existingFile, const char* newFile, OsDword flags);  // nonzero: success
 int OsCopyFile(const char* existingFile, const char* newFile, int failIfExists); // nonzero: success
 
-// ---- Log files (the C runtime's fopen, fwrite, fclose) ----
-typedef struct OsFileTag* OsFile;
-OsFile OsFileOpen(const char* path, const char* mode); // NULL when it cannot be opened
-void OsFileWrite(OsFile file, const char* data, size_t length);
-void OsFileClose(OsFile file);
+// ---- Log files (CreateFileA, WriteFile, CloseHandle) ----
+// Appends length bytes to the file at path, creating it when it is missing, with one write through a
+// handle opened for appending only (FILE_APPEND_DATA, shared for reading and writing): the bytes land
+// whole at the end of the file even while other processes append to it. Nonzero when the file could
+// be opened; a failed write is not reported, as a log line is all it would lose.
+int OsAppendToFile(const char* path, const char* data, size_t length);
 
 // ---- Standard output (the C runtime's stdout) ----
 void OsWriteStdout(const char* data, size_t length);

@@ -38,14 +38,26 @@ int OsCopyFile(const char* existingFile, const char* newFile, int failIfExists)
     return CopyFileA(existingFile, newFile, failIfExists);
 }
 
-OsFile OsFileOpen(const char* path, const char* mode) { return reinterpret_cast<OsFile>(fopen(path, mode)); }
+// One byte far past any real log's end stands for the right to append: every writer takes it before
+// its write, so that writers follow one another even where the file system does not make an append
+// one indivisible step (Wine does not). A lock there keeps no reader from the lines themselves.
+static const DWORD kAppendLockOffsetHigh = 0x7FFFFFFF;
 
-void OsFileWrite(OsFile file, const char* data, size_t length)
+int OsAppendToFile(const char* path, const char* data, size_t length)
 {
-    fwrite(data, 1, length, reinterpret_cast<FILE*>(file));
+    // Read access as well, because a lock needs it; without write access every write goes to the end.
+    HANDLE file = CreateFileA(path, FILE_APPEND_DATA | FILE_READ_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    OVERLAPPED lock = {};
+    lock.OffsetHigh = kAppendLockOffsetHigh;
+    BOOL locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lock);
+    DWORD written = 0;
+    WriteFile(file, data, static_cast<DWORD>(length), &written, NULL);
+    if (locked) UnlockFileEx(file, 0, 1, 0, &lock);
+    CloseHandle(file);
+    return 1;
 }
-
-void OsFileClose(OsFile file) { fclose(reinterpret_cast<FILE*>(file)); }
 
 void OsWriteStdout(const char* data, size_t length)
 {

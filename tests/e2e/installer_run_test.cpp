@@ -200,7 +200,42 @@ TEST_F(InstallerRun, SetupExitCodeDecidesTheResult)
         EXPECT_EQ(Logged(std::string("kvn4.22.00pf2Server.exe failed with exit code ") + c.code), c.exit == 1)
             << c.code;
         EXPECT_EQ(support_->State(), 4) << c.code;
+        // A failed install starts the server service it stopped again; one that worked leaves it stopped.
+        EXPECT_EQ(server_->State(), c.exit == 1 ? 4 : 1) << c.code;
     }
+}
+
+TEST_F(InstallerRun, RunThatGivesUpLeavesAServiceStoppedByHandStopped)
+{
+    const struct {
+        const char* label;
+        bool installed;
+        const char* setupExitCode;
+    } cases[] = {{"already installed", true, "0"}, {"setup ends with 1603", false, "1603"}};
+    for (const auto& c : cases) {
+        SetUp();
+        Product product;
+        product.installed = c.installed;
+        Install(product);
+        ASSERT_TRUE(server_->Stop()) << c.label;
+        e2e::RunResult run = Run({"silent"}, c.setupExitCode);
+        EXPECT_EQ(run.exitCode, 1) << c.label;
+        EXPECT_TRUE(Logged("The QRBSERVER service is already stopped")) << c.label;
+        EXPECT_EQ(support_->State(), 4) << c.label; // stopped by the run, so started again
+        EXPECT_EQ(server_->State(), 1) << c.label;  // found stopped, so left stopped
+    }
+}
+
+TEST_F(InstallerRun, LogPathWithABlankReachesTheWindowsInstallerQuoted)
+{
+    Install(Product{});
+    e2e::RunResult run = Run({"silent", "donotstopservices", "log=C:\\My Logs\\fix"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string command = "-SMS /V\"/qn REBOOT=ReallySuppress /L+ \\\"c:\\my logs\\fix.log\\\" QXFIX=1\"";
+    ASSERT_EQ(Children().size(), 2u);
+    EXPECT_EQ(Children()[1], "kvn4.22.00pf2Server.exe|\"C:\\Korvane Package\\kvn4.22.00pf2Server.exe\" " + command +
+                                 "|C:\\Korvane Package");
+    EXPECT_TRUE(Logged("Install Command: kvn4.22.00pf2Server.exe " + command));
 }
 
 } // namespace

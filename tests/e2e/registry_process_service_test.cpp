@@ -160,7 +160,7 @@ TEST_F(ServiceOnWine, StartAndStopWaitThroughPendingStatesThatKeepMakingProgress
         {{"StartPendingMs", 2500}, {"StopPendingMs", 3500}, {"WaitHint", 1000}, {"CheckpointEveryMs", 500}});
     e2e::RunResult run;
     MillisecondsOf({"stop", "KvnE2eProgress"}, &run);
-    EXPECT_EQ(run.out, "result=0\n") << run.err;
+    EXPECT_EQ(run.out, "result=0 accepted=0\n") << run.err; // already stopped: not this run's doing
     EXPECT_EQ(LogMessages(), (std::vector<std::string>{"Attempting to STOP the KvnE2eProgress service",
                                                        "The KvnE2eProgress service is already stopped"}));
 
@@ -175,7 +175,7 @@ TEST_F(ServiceOnWine, StartAndStopWaitThroughPendingStatesThatKeepMakingProgress
     EXPECT_EQ(LogMessages(), std::vector<std::string>{"The service is already running"});
 
     took = MillisecondsOf({"stop", "KvnE2eProgress"}, &run);
-    EXPECT_EQ(run.out, "result=0\n") << run.err;
+    EXPECT_EQ(run.out, "result=0 accepted=1\n") << run.err;
     EXPECT_EQ(LogMessages(), (std::vector<std::string>{"Attempting to STOP the KvnE2eProgress service",
                                                        "Successfully stopped the KvnE2eProgress service"}));
     EXPECT_GE(took, 3000);
@@ -189,7 +189,7 @@ TEST_F(ServiceOnWine, StopGivesUpOnAServiceThatStaysPendingWithoutProgress)
     e2e::RunResult run = Driver({"start", "KvnE2eStalls"});
     ASSERT_EQ(run.out, "result=0\n") << run.err;
     long took = MillisecondsOf({"stop", "KvnE2eStalls"}, &run);
-    EXPECT_EQ(run.out, "result=0\n") << run.err;
+    EXPECT_EQ(run.out, "result=0 accepted=1\n") << run.err; // accepted, though still stopping
     EXPECT_EQ(LogMessages(), (std::vector<std::string>{"Attempting to STOP the KvnE2eStalls service",
                                                        "Failed to stop the KvnE2eStalls service"}));
     EXPECT_GE(took, 1000);
@@ -203,7 +203,7 @@ TEST_F(ServiceOnWine, ServiceThatRefusesToStopGivesMinus1)
     e2e::RunResult run = Driver({"start", "KvnE2eRefuses"});
     ASSERT_EQ(run.out, "result=0\n") << run.err;
     run = Driver({"stop", "KvnE2eRefuses"});
-    EXPECT_EQ(run.out, "result=-1\n") << run.err;
+    EXPECT_EQ(run.out, "result=-1 accepted=0\n") << run.err;
     EXPECT_EQ(LogMessages(), (std::vector<std::string>{"Attempting to STOP the KvnE2eRefuses service",
                                                        "Failed to send the control value to the service"}));
     EXPECT_EQ(service.State(), 4);
@@ -212,7 +212,7 @@ TEST_F(ServiceOnWine, ServiceThatRefusesToStopGivesMinus1)
 TEST_F(ServiceOnWine, ServiceThatIsNotInstalledGivesMinus2)
 {
     e2e::RunResult run = Driver({"stop", "QRBSERVER"});
-    EXPECT_EQ(run.out, "result=-2\n") << run.err;
+    EXPECT_EQ(run.out, "result=-2 accepted=0\n") << run.err;
     EXPECT_EQ(LogMessages(),
               (std::vector<std::string>{"Attempting to STOP the QRBSERVER service",
                                         "The QRBSERVER service does not exist as an installed service"}));

@@ -176,7 +176,6 @@ std::map<std::string, FileEntry> g_files; // lower-case path
 std::map<std::string, std::string> g_shortPaths;
 std::vector<std::string> g_delayedDeletes;
 std::vector<fake::Copy> g_copies;
-std::map<uintptr_t, std::string> g_openFiles; // handle -> lower-case path
 std::vector<fake::Dialog> g_dialogs;
 std::string g_stdout;
 std::vector<fake::Output> g_outputs;
@@ -368,7 +367,6 @@ void Reset()
     g_shortPaths.clear();
     g_delayedDeletes.clear();
     g_copies.clear();
-    g_openFiles.clear();
     g_dialogs.clear();
     g_stdout.clear();
     g_outputs.clear();
@@ -599,32 +597,19 @@ int OsCopyFile(const char* existingFile, const char* newFile, int failIfExists)
     return 1;
 }
 
-OsFile OsFileOpen(const char* path, const char* mode)
+int OsAppendToFile(const char* path, const char* data, size_t length)
 {
     long error = 0;
-    if (ShouldFail("OsFileOpen", &error)) return nullptr;
+    if (ShouldFail("OsAppendToFile", &error)) return 0;
     std::string p = path;
-    if (p.empty() || p.size() >= 260 || strchr(mode, 'a') == nullptr) return nullptr;
+    if (p.empty() || p.size() >= 260) return 0;
     std::string full = Absolute(p);
-    if (!DirectoryExists(Parent(full))) return nullptr;
-    std::string key = Lower(full);
-    if (!g_files.count(key)) g_files[key] = FileEntry{full, ""};
-    uintptr_t handle = g_nextHandle += 4;
-    g_openFiles[handle] = key;
-    return reinterpret_cast<OsFile>(handle);
-}
-
-void OsFileWrite(OsFile file, const char* data, size_t length)
-{
-    auto it = g_openFiles.find(reinterpret_cast<uintptr_t>(file));
-    if (it == g_openFiles.end()) abort(); // writing to a file that is not open
-    g_files[it->second].content.append(data, length);
-    g_outputs.push_back(fake::Output{g_files[it->second].path, std::string(data, length)});
-}
-
-void OsFileClose(OsFile file)
-{
-    if (g_openFiles.erase(reinterpret_cast<uintptr_t>(file)) != 1) abort(); // closed twice or never opened
+    if (!DirectoryExists(Parent(full))) return 0;
+    FileEntry& file = g_files[Lower(full)];
+    if (file.path.empty()) file.path = full;
+    file.content.append(data, length);
+    g_outputs.push_back(fake::Output{file.path, std::string(data, length)});
+    return 1;
 }
 
 void OsWriteStdout(const char* data, size_t length)

@@ -1,6 +1,7 @@
 // The installer's command line: its words, the Windows Installer log path, the help and the options.
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,13 @@ TEST_F(CommandLineTest, WordsSettleTheOptionsTheWindowsInstallerTextAndTheLogLin
          0,
          1,
          {"Reboot after install", "Debug logging enabled"}},
+        {{"log=C:\\My Logs\\fix"}, // a blank: quoted for the Windows Installer, inside the quoted /V text
+         "REBOOT=Force /L+ \\\"c:\\my logs\\fix.log\\\" ",
+         0,
+         0,
+         0,
+         1,
+         {"Reboot after install", "Debug logging enabled"}},
         {{"LOG=D:\\Logs\\Fix.LOG", "log=e:\\second.log"},
          "REBOOT=Force /L+ d:\\logs\\fix.log ",
          0,
@@ -161,6 +169,8 @@ TEST_F(CommandLineTest, RejectedCommandLinesShowTheirDialogAndLogNothing)
         {{"help", "bogus"}, kInvalid},
         {{"silent", std::string("log=") + std::string(256, 'x')}, kInvalid}, // longer than 259
         {{std::string("log=c:\\") + std::string(250, 'x')}, kInvalid},       // path longer than 255
+        {{"log=c:\\my \"logs\"\\fix.log"}, kInvalid}, // a quote cannot be passed on to the Windows Installer
+
         {{"forcereboot", "noreboot"}, kConflict},
         {{"FORCEREBOOT", "silent", "NoReboot"}, kConflict},
     };
@@ -174,6 +184,27 @@ TEST_F(CommandLineTest, RejectedCommandLinesShowTheirDialogAndLogNothing)
         EXPECT_EQ(fake::Dialogs()[0].type, 0x10u);
         EXPECT_FALSE(fake::FileExists(kInstallerLog)) << c.words[0];
     }
+}
+
+TEST_F(CommandLineTest, MsiLogPathWithABlankIsQuotedForTheWindowsInstaller)
+{
+    const struct {
+        const char* path;
+        const char* argument;
+    } cases[] = {
+        {"c:\\logs\\fix.log", "c:\\logs\\fix.log"},
+        {"c:\\my logs\\fix.log", "\\\"c:\\my logs\\fix.log\\\""},
+        {"c:\\tab\there.log", "\\\"c:\\tab\there.log\\\""},
+        // Backslashes before the closing quote are doubled, so that they stay backslashes.
+        {"d:\\my x.log\\", "\\\"d:\\my x.log\\\\\\\""},
+    };
+    for (const auto& c : cases) {
+        char argument[64] = "";
+        ASSERT_EQ(QuoteMsiLogPath(c.path, argument, sizeof argument), 0) << c.path;
+        EXPECT_STREQ(argument, c.argument) << c.path;
+    }
+    char small[8] = "";
+    EXPECT_EQ(QuoteMsiLogPath("c:\\a b.log", small, sizeof small), -1);
 }
 
 TEST_F(CommandLineTest, MsiLogPathFollowsTheDriveDirectoryAndNameRules)
@@ -216,7 +247,9 @@ TEST_F(CommandLineTest, HelpWordsShowTheHelpAndLogItsNarrowCopyOnly)
         EXPECT_EQ(fake::Dialogs()[0].type, 0x40u);
         EXPECT_EQ(fake::Dialogs()[0].text.size(), 1195u);
         std::string log = fake::FileContent(kInstallerLog);
-        EXPECT_EQ(log.size(), std::string("2006/1/29 18:42:5  - ").size() + 1030 + 1) << word;
+        // The narrow copy, its line breaks written as CR LF, and the line's own CR LF.
+        size_t breaks = static_cast<size_t>(std::count(log.begin(), log.end(), '\n')) - 1;
+        EXPECT_EQ(log.size(), std::string("2006/1/29 18:42:5  - ").size() + 1030 + breaks + 2) << word;
         EXPECT_EQ(log.find("Silent install"), std::string::npos) << word;
     }
 }

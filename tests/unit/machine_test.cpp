@@ -8,7 +8,9 @@ std::vector<std::string> FileLines(const std::string& path)
     while (start < content.size()) {
         size_t end = content.find('\n', start);
         if (end == std::string::npos) end = content.size();
-        lines.push_back(content.substr(start, end - start));
+        std::string line = content.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
         start = end + 1;
     }
     return lines;

@@ -15,7 +15,7 @@ class MachineTest : public ::testing::Test
     void SetUp() override { fake::Reset(); }
 };
 
-// The lines of a log file on the fake machine, each without its end.
+// The lines of a log file on the fake machine, each without its end (CR LF).
 std::vector<std::string> FileLines(const std::string& path);
 
 // The messages of a log file: each line without its time stamp ("2006/1/29 18:42:5  - ").

@@ -33,28 +33,40 @@ TEST_F(OutputTest, LineFormatPadsSecondsBelowTenToTwoCharacters)
         fake::SetLocalTime(2006, 1, 29, 18, 42, c.second);
         UseInstallerOutputSettings();
         WriteLog("Silent install");
-        EXPECT_EQ(fake::FileContent(kInstallerLog), std::string(c.line) + "\n") << "second " << c.second;
+        EXPECT_EQ(fake::FileContent(kInstallerLog), std::string(c.line) + "\r\n") << "second " << c.second;
     }
 }
 
 TEST_F(OutputTest, InstallerAppendsToItsLogInTheWindowsDirectoryAndPrintsNothing)
 {
     fake::SetWindowsDirectory("D:\\WINNT");
-    fake::AddFile("D:\\WINNT\\tarsenel_4.22.00pf2.log", "earlier run\n");
+    fake::AddFile("D:\\WINNT\\tarsenel_4.22.00pf2.log", "earlier run\r\n");
     UseInstallerOutputSettings();
     WriteLog("100% done %s %d"); // a message is never a format
     PrintMessage("console");
     EXPECT_EQ(fake::FileContent("D:\\WINNT\\tarsenel_4.22.00pf2.log"),
-              "earlier run\n2006/1/29 18:42:5  - 100% done %s %d\n");
+              "earlier run\r\n2006/1/29 18:42:5  - 100% done %s %d\r\n");
     EXPECT_EQ(fake::Stdout(), "");
     EXPECT_TRUE(fake::Dialogs().empty());
+}
+
+TEST_F(OutputTest, EachLineIsOneWriteWithItsLineBreaksAsCrLf)
+{
+    UseInstallerOutputSettings();
+    WriteLog("first\nsecond");
+    WriteLog(std::string(5000, 'x').c_str()); // longer than any message the programs write: cut, still ended
+    const std::vector<fake::Output>& writes = fake::Outputs();
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0].data, "2006/1/29 18:42:5  - first\r\nsecond\r\n");
+    EXPECT_EQ(writes[1].data.size(), 4096u);
+    EXPECT_EQ(writes[1].data.substr(writes[1].data.size() - 3), "x\r\n");
 }
 
 TEST_F(OutputTest, OpenFailureShowsTheBoxOnEveryCallAndTheProgramGoesOn)
 {
     fake::SetWindowsDirectory("C:\\WINDOWS");
     UseInstallerOutputSettings();
-    fake::Fail("OsFileOpen", 5, 0, 2);
+    fake::Fail("OsAppendToFile", 5, 0, 2);
     WriteLog("first");
     WriteLog("second");
     WriteLog("third");

@@ -39,7 +39,9 @@ struct MachineSpec {
     const char* version = "4.22"; // nullptr: no value
     bool priorFix = false;
     bool installed = false;
-    const char* product = ""; // SMBIOS product name
+    const char* product = "";                  // SMBIOS product name
+    OsDword supportState = OS_SERVICE_RUNNING; // QRBIPC as the run finds it; 0: not installed
+    OsDword serverState = OS_SERVICE_RUNNING;  // QRBSERVER likewise
 };
 
 class RunSequenceTest : public MachineTest
@@ -58,8 +60,11 @@ class RunSequenceTest : public MachineTest
         if (setup.installed)
             fake::SetString("SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\kvn4.22.00pf2", "qxFix", "");
         if (setup.product[0]) fake::SetSmbiosTables({SmbiosTable("Maker", setup.product)});
-        fake::AddService("QRBIPC", fake::ServiceSpec{});
-        fake::AddService("QRBSERVER", fake::ServiceSpec{});
+        fake::ServiceSpec service;
+        service.state = setup.supportState;
+        if (setup.supportState) fake::AddService("QRBIPC", service);
+        service.state = setup.serverState;
+        if (setup.serverState) fake::AddService("QRBSERVER", service);
         fake::AddProgram(kServerSetup);
         fake::AddProgram(kAgentSetup);
         fake::AddProgram(kExtraFix);
@@ -275,6 +280,70 @@ TEST_F(RunSequenceTest, ServiceThatWillNotStopEndsTheRunAndWhatWasStoppedStartsA
         EXPECT_EQ(fake::ServiceState("QRBIPC"), static_cast<OsDword>(OS_SERVICE_RUNNING)) << c.label;
         EXPECT_TRUE(fake::StartedProcesses().empty()) << c.label;
     }
+}
+
+TEST_F(RunSequenceTest, FailedRunStartsAgainExactlyTheServicesItStopped)
+{
+    const OsDword kRunning = OS_SERVICE_RUNNING, kStopped = OS_SERVICE_STOPPED, kAbsent = 0;
+    struct Case {
+        const char* label;
+        OsDword support, server; // as the run finds them
+        bool installed;
+        OsDword setupExit;
+        bool supportWillNotStart;
+        int exit;
+        OsDword supportAfter, serverAfter;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"installed already, both running",       kRunning, kRunning, true,  0,    false, 1,  kRunning, kRunning},
+        {"installed already, server stopped",     kRunning, kStopped, true,  0,    false, 1,  kRunning, kStopped},
+        {"installed already, server not there",   kRunning, kAbsent,  true,  0,    false, 1,  kRunning, kAbsent},
+        {"setup fails, both running",             kRunning, kRunning, false, 1603, false, 1,  kRunning, kRunning},
+        {"setup fails, server stopped",           kRunning, kStopped, false, 1603, false, 1,  kRunning, kStopped},
+        {"setup fails, support stopped",          kStopped, kRunning, false, 1603, false, 1,  kStopped, kRunning},
+        {"setup fails, support will not start",   kRunning, kRunning, false, 1603, true,  1,  kStopped, kRunning},
+        {"success, support will not start",       kRunning, kRunning, false, 0,    true,  1,  kStopped, kRunning},
+        // A run that works starts the support service whatever its state, and leaves the server alone.
+        {"success, support stopped",              kStopped, kRunning, false, 0,    false, 0,  kRunning, kStopped},
+        {"success, server not there",             kRunning, kAbsent,  false, 0,    false, 0,  kRunning, kAbsent},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        fake::Reset();
+        MachineSpec setup;
+        setup.installed = c.installed;
+        setup.supportState = c.support;
+        setup.serverState = c.server;
+        Prepare(setup);
+        fake::AddProgram(kServerSetup, c.setupExit);
+        if (c.supportWillNotStart) {
+            fake::ServiceSpec refusing;
+            refusing.refuseStart = true;
+            fake::AddService("QRBIPC", refusing);
+        }
+        EXPECT_EQ(Run({"silent"}), c.exit) << c.label;
+        EXPECT_EQ(fake::ServiceState("QRBIPC"), c.supportAfter) << c.label;
+        EXPECT_EQ(fake::ServiceState("QRBSERVER"), c.serverAfter) << c.label;
+        EXPECT_TRUE(fake::Dialogs().empty()) << c.label;
+        if (c.supportWillNotStart) {
+            EXPECT_TRUE(Logged("Failed to start the Zentrik Korvane Support Program service successfully")) << c.label;
+            EXPECT_FALSE(Logged("Exiting")) << c.label;
+        }
+        if (c.server == kRunning && c.serverAfter == kRunning)
+            EXPECT_TRUE(Logged("Successfully started the Zentrik Korvane Server Program service")) << c.label;
+    }
+}
+
+TEST_F(RunSequenceTest, SupportServiceThatTookTheStopButCannotBeQueriedIsStartedAgain)
+{
+    Prepare(MachineSpec{});
+    fake::Fail("OsQueryServiceStatus", OS_ERROR_ACCESS_DENIED, 1); // the query right after the stop request
+    EXPECT_EQ(Run({"silent"}), 1);
+    EXPECT_TRUE(Logged("Failed to stop the Zentrik Korvane Support Program service successfully"));
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"stop QRBIPC", "start QRBIPC"}));
+    EXPECT_EQ(fake::ServiceState("QRBIPC"), static_cast<OsDword>(OS_SERVICE_RUNNING));
+    EXPECT_TRUE(fake::StartedProcesses().empty());
 }
 
 TEST_F(RunSequenceTest, PriorFixRemovalThatFailsEndsTheRun)

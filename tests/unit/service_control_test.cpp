@@ -43,7 +43,7 @@ std::vector<std::string> Messages()
         line += output.data;
         if (line.empty() || line.back() != '\n') continue;
         size_t dash = line.find(" - ");
-        messages.push_back("log: " + line.substr(dash + 3, line.size() - dash - 4));
+        messages.push_back("log: " + line.substr(dash + 3, line.size() - dash - 5)); // without CR LF
         line.clear();
     }
     return messages;
@@ -130,12 +130,41 @@ TEST_F(ServiceControlTest, StopReportsEachOutcomeInItsWordsAndDestinations)
          stop},
     };
     for (const Case& c : cases)
-        Check(c, StopNamedService);
+        Check(c, [](const char* name) { return StopNamedService(name, nullptr); });
+}
+
+TEST_F(ServiceControlTest, StopTellsWhetherThisCallStoppedTheService)
+{
+    struct {
+        const char* label;
+        bool installed;
+        fake::ServiceSpec setup;
+        const char* failCall;
+        int failSkip;
+        bool accepted;
+    } cases[] = {
+        {"stops", true, Behaviour(OS_SERVICE_RUNNING), nullptr, 0, true},
+        {"accepted but still stop pending", true, Behaviour(OS_SERVICE_RUNNING, fake::kNever), nullptr, 0, true},
+        {"accepted, then its status cannot be read", true, Behaviour(OS_SERVICE_RUNNING), "OsQueryServiceStatus", 1,
+         true},
+        {"already stopped", true, Behaviour(OS_SERVICE_STOPPED), nullptr, 0, false},
+        {"not installed", false, Behaviour(OS_SERVICE_RUNNING), nullptr, 0, false},
+        {"stop refused", true, Refusing(OS_SERVICE_RUNNING), nullptr, 0, false},
+        {"manager cannot be opened", true, Behaviour(OS_SERVICE_RUNNING), "OsOpenSCManager", 0, false},
+    };
+    for (const auto& c : cases) {
+        fake::Reset();
+        if (c.installed) fake::AddService(kService, c.setup);
+        if (c.failCall) fake::Fail(c.failCall, OS_ERROR_ACCESS_DENIED, c.failSkip);
+        bool accepted = !c.accepted;
+        StopNamedService(kService, &accepted);
+        EXPECT_EQ(accepted, c.accepted) << c.label;
+    }
 }
 
 TEST_F(ServiceControlTest, NotInstalledMessageNamesTheServiceInFull)
 {
-    EXPECT_EQ(StopNamedService("QRBSERVER"), -2);
+    EXPECT_EQ(StopNamedService("QRBSERVER", nullptr), -2);
     std::vector<std::string> log = LogMessages(kInstallerLog);
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[1], "The QRBSERVER service does not exist as an installed service");
@@ -256,7 +285,7 @@ TEST_F(ServiceControlTest, PendingServiceIsPolledAsLongAsItsWaitHintAndProgressA
         fake::Reset();
         fake::SetTickCount(c.startTick);
         fake::AddService(kService, c.setup);
-        EXPECT_EQ(StopNamedService(kService), 0) << c.label;
+        EXPECT_EQ(StopNamedService(kService, nullptr), 0) << c.label;
         EXPECT_EQ(fake::Sleeps(), c.sleeps) << c.label;
         std::vector<std::string> log = LogMessages(kInstallerLog);
         ASSERT_FALSE(log.empty()) << c.label;

@@ -5,11 +5,16 @@
 //                                                            <value>: result=<n> text=<text>
 //                                                            (bytes outside ' '..'~' as \xNN)
 //     installer_driver run <switch 0|1> <command>            result=<n> exit=<exit code>
-//     installer_driver stop|start <service>                  result=<n>
+//     installer_driver stop <service>                        result=<n> accepted=<0|1>
+//     installer_driver start <service>                       result=<n>
+//     installer_driver log <count> <text>                    writes count lines "<text> <i>" to the log
 #include <stdio.h>
 #include <string.h>
 
+#include <stdlib.h>
+
 #include "common/output.h"
+#include "common/text.h"
 #include "installer/process_runner.h"
 #include "installer/registry_reader.h"
 #include "installer/service_control.h"
@@ -47,13 +52,23 @@ int main(int argc, char* argv[])
         return 0;
     }
     if (argc == 3 && strcmp(argv[1], "stop") == 0) {
-        printf("result=%d\n", StopNamedService(argv[2]));
+        bool accepted = false;
+        int result = StopNamedService(argv[2], &accepted);
+        printf("result=%d accepted=%d\n", result, accepted ? 1 : 0);
         return 0;
     }
     if (argc == 3 && strcmp(argv[1], "start") == 0) {
         printf("result=%d\n", StartNamedService(argv[2]));
         return 0;
     }
-    fprintf(stderr, "usage: installer_driver read|run|stop|start ...\n");
+    if (argc == 4 && strcmp(argv[1], "log") == 0) {
+        for (int i = 0; i < atoi(argv[2]); ++i) {
+            char message[512];
+            FormatText(message, sizeof message, "%s %d", argv[3], i);
+            WriteLog(message);
+        }
+        return 0;
+    }
+    fprintf(stderr, "usage: installer_driver read|run|stop|start|log ...\n");
     return 2;
 }

@@ -40,6 +40,12 @@ bool TestService::Start()
     return WaitFor(4, 15000);
 }
 
+bool TestService::Stop()
+{
+    Wine("wine sc stop " + name_);
+    return WaitFor(1, 15000);
+}
+
 int TestService::State() const
 {
     std::string out;

@@ -21,6 +21,8 @@ class TestService
     void Set(const std::string& setting, int value);
     // Starts it with "sc start" and waits until it runs; true when it does.
     bool Start();
+    // Stops it with "sc stop", as an administrator would, and waits until it is stopped.
+    bool Stop();
     // The state as Wine's sc reports it (1 stopped, 2 start pending, 3 stop pending, 4 running).
     int State() const;
     bool WaitFor(int state, int milliseconds) const;
