@@ -1,6 +1,6 @@
 #include "common/installer_exit_codes.h"
 
-int IsInstallerSuccess(OsDword exitCode)
+bool IsInstallerSuccess(OsDword exitCode)
 {
     return exitCode == kInstallerSuccess || exitCode == kInstallerRebootInitiated ||
            exitCode == kInstallerRebootRequired;

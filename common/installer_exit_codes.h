@@ -11,7 +11,7 @@ enum {
     kInstallerUnknownProduct = 1605   // ERROR_UNKNOWN_PRODUCT: nothing to remove
 };
 
-// 1 when the code reports success (0, 1641 or 3010), else 0.
-int IsInstallerSuccess(OsDword exitCode);
+// Whether the code reports success: 0, 1641 or 3010.
+bool IsInstallerSuccess(OsDword exitCode);
 
 #endif

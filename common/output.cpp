@@ -2,12 +2,13 @@
 
 #include <string.h>
 
+#include "common/korvane.h"
 #include "common/text.h"
 #include "platform/os.h"
 
 OutputSettings g_outputSettings;
 
-static const char kInstallerLogName[] = "tarsenel_4.22.00pf2.log";
+static const char kInstallerLogName[] = "tarsenel_" PATCH_VERSION ".log";
 
 void UseInstallerOutputSettings()
 {
@@ -45,12 +46,12 @@ static void FormInstallerLogPath()
 
 static void ReportOpenFailure()
 {
-    char message[512];
+    char message[kMessageSize];
     FormatText(message, sizeof message,
                "The %s application has encountered a problem opening the log file %s. Please contact your "
                "local Administrator or Zentrik technical support for further assistance with this error.",
                g_outputSettings.programName, g_outputSettings.logFileName);
-    OsMessageBox(NULL, message, "Application Execution Error", OS_MB_OK | OS_MB_ICONERROR);
+    OsMessageBox(nullptr, message, "Application Execution Error", OS_MB_OK | OS_MB_ICONERROR);
 }
 
 // The longest log line, its CR LF included. The longest message the programs write (the help text,
@@ -100,6 +101,26 @@ void WriteDebugLog(const char* message)
 {
     if (g_outputSettings.debugLogging <= 0) return;
     AppendLogLine(message);
+}
+
+void WriteLogFormat(const char* format, ...)
+{
+    char message[kMessageSize];
+    va_list arguments;
+    va_start(arguments, format);
+    FormatTextV(message, sizeof message, format, arguments);
+    va_end(arguments);
+    WriteLog(message);
+}
+
+void WriteDebugLogFormat(const char* format, ...)
+{
+    char message[kMessageSize];
+    va_list arguments;
+    va_start(arguments, format);
+    FormatTextV(message, sizeof message, format, arguments);
+    va_end(arguments);
+    WriteDebugLog(message);
 }
 
 void PrintMessage(const char* message)

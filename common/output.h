@@ -7,6 +7,11 @@
 #ifndef COMMON_OUTPUT_H
 #define COMMON_OUTPUT_H
 
+#include "common/text.h"
+
+// The width of the buffer a message is formatted into.
+enum { kMessageSize = 512 };
+
 struct OutputSettings {
     char logPath[256];       // the log file; formed anew on every WriteLog when logPathFromWindir
     int applicationLogging;  // WriteLog writes while > 0
@@ -30,5 +35,9 @@ void SetLogPath(const char* path);
 void WriteLog(const char* message);
 void WriteDebugLog(const char* message);
 void PrintMessage(const char* message);
+
+// WriteLog and WriteDebugLog of a message formatted printf-style into kMessageSize bytes (cut to fit).
+void WriteLogFormat(const char* format, ...) TEXT_PRINTF_FORMAT(1, 2);
+void WriteDebugLogFormat(const char* format, ...) TEXT_PRINTF_FORMAT(1, 2);
 
 #endif

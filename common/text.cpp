@@ -1,7 +1,6 @@
 #include "common/text.h"
 
 #include <ctype.h>
-#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -13,6 +12,20 @@ int CopyText(char* destination, size_t size, const char* source)
     return 0;
 }
 
+int CopyTextPart(char* destination, size_t size, const char* source, size_t length)
+{
+    size_t available = strnlen(source, length);
+    size_t copied = available < size ? available : size - 1;
+    memcpy(destination, source, copied);
+    destination[copied] = 0;
+    return copied == available ? 0 : -1;
+}
+
+int CopyTextCut(char* destination, size_t size, const char* source)
+{
+    return CopyTextPart(destination, size, source, strlen(source));
+}
+
 int AppendText(char* buffer, size_t size, const char* text)
 {
     size_t used = strlen(buffer);
@@ -22,15 +35,21 @@ int AppendText(char* buffer, size_t size, const char* text)
     return 0;
 }
 
+int FormatTextV(char* buffer, size_t size, const char* format, va_list arguments)
+{
+    int written = vsnprintf(buffer, size, format, arguments);
+    bool cut = written < 0 || static_cast<size_t>(written) >= size;
+    if (cut && size > 0) buffer[written < 0 ? 0 : size - 1] = 0;
+    return cut ? -1 : 0;
+}
+
 int FormatText(char* buffer, size_t size, const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    int written = vsnprintf(buffer, size, format, arguments);
+    int result = FormatTextV(buffer, size, format, arguments);
     va_end(arguments);
-    bool cut = written < 0 || static_cast<size_t>(written) >= size;
-    if (cut && size > 0) buffer[size - 1] = 0;
-    return cut ? -1 : 0;
+    return result;
 }
 
 int CompareIgnoreCase(const char* a, const char* b)
@@ -46,4 +65,11 @@ void LowerInPlace(char* text)
 {
     for (; *text; ++text)
         *text = static_cast<char>(tolower(static_cast<unsigned char>(*text)));
+}
+
+int JoinPath(char* path, size_t size, const char* directory, const char* relative)
+{
+    size_t length = strlen(directory);
+    const char* separator = length > 0 && directory[length - 1] == '\\' ? "" : "\\";
+    return FormatText(path, size, "%s%s%s", directory, separator, relative);
 }

@@ -2,13 +2,14 @@
 
 #include <string.h>
 
+#include "common/korvane.h"
 #include "common/output.h"
 #include "common/text.h"
 #include "installer/help_text.h"
 #include "platform/os.h"
 
 static const char kParametersCaption[] = "QX Critical Fix (qxFix) Command Line Parameters";
-static const char kDefaultMsiLogName[] = "kvn4.22.00pf2.log";
+static const char kDefaultMsiLogName[] = PATCH_NAME ".log";
 
 // The help words, in the order they are looked for.
 static const char* const kHelpWords[] = {"?", "-?", "/?", "-h", "/h", "-help", "/help", "help"};
@@ -36,42 +37,42 @@ int FindArgument(char* argv[], int argc, const char* word)
     return 0;
 }
 
-static int IsListed(const char* argument, const char* const* words, size_t count)
+template <size_t N> static bool IsListed(const char* argument, const char* const (&words)[N])
 {
-    for (size_t i = 0; i < count; ++i)
-        if (CompareIgnoreCase(argument, words[i]) == 0) return 1;
-    return 0;
+    for (const char* word : words)
+        if (CompareIgnoreCase(argument, word) == 0) return true;
+    return false;
 }
 
-// Copies an argument into the scratch buffer in lower case. Returns -1 for one too long to hold.
-static int LowerCopy(const char* argument, char* scratch, size_t size)
+// Copies an argument into the scratch buffer in lower case. Returns false for one too long to hold.
+static bool LowerCopy(const char* argument, char* scratch, size_t size)
 {
-    if (CopyText(scratch, size, argument) != 0) return -1;
+    if (CopyText(scratch, size, argument) != 0) return false;
     LowerInPlace(scratch);
-    return 0;
+    return true;
 }
 
 static void ShowParametersError(const char* text)
 {
-    OsMessageBox(NULL, text, kParametersCaption, OS_MB_OK | OS_MB_ICONERROR);
+    OsMessageBox(nullptr, text, kParametersCaption, OS_MB_OK | OS_MB_ICONERROR);
 }
 
-// Step 1: every word is looked at; "forcereboot" clears an earlier "noreboot".
-static int CheckArguments(int argc, char* argv[], InstallOptions* options)
+// Every word is looked at, so that the reboot words are all taken in; "forcereboot" clears an
+// earlier "noreboot". Returns whether every word was accepted.
+static bool AcceptsEveryArgument(int argc, char* argv[], InstallOptions* options)
 {
-    int valid = 1;
+    bool valid = true;
     for (int i = 1; i < argc; ++i) {
         char scratch[kMaxArgumentLength + 1];
-        if (IsListed(argv[i], kPlainWords, sizeof kPlainWords / sizeof *kPlainWords) ||
-            IsListed(argv[i], kHelpWords, sizeof kHelpWords / sizeof *kHelpWords)) {
+        if (IsListed(argv[i], kPlainWords) || IsListed(argv[i], kHelpWords)) {
             continue;
         } else if (CompareIgnoreCase(argv[i], "forcereboot") == 0) {
             options->forceReboot = 1;
             options->noReboot = 0;
         } else if (CompareIgnoreCase(argv[i], "noreboot") == 0) {
             options->noReboot = 1;
-        } else if (LowerCopy(argv[i], scratch, sizeof scratch) != 0 || strstr(scratch, "log=") == NULL) {
-            valid = 0;
+        } else if (!LowerCopy(argv[i], scratch, sizeof scratch) || strstr(scratch, "log=") == nullptr) {
+            valid = false;
         }
     }
     return valid;
@@ -85,30 +86,25 @@ struct PathParts {
     char extension[kMaxArgumentLength + 1];
 };
 
-static void CopyRange(char* destination, const char* begin, const char* end)
-{
-    size_t length = static_cast<size_t>(end - begin);
-    memcpy(destination, begin, length);
-    destination[length] = 0;
-}
-
+// The value is at most kMaxArgumentLength characters, so every part fits its field.
 static void SplitPath(const char* value, PathParts* parts)
 {
     const char* rest = value;
     parts->drive[0] = 0;
     if (value[0] != 0 && value[1] == ':') {
-        CopyRange(parts->drive, value, value + 2);
+        CopyTextPart(parts->drive, sizeof parts->drive, value, 2);
         rest = value + 2;
     }
-    const char* lastSlash = NULL;
+    const char* lastSlash = nullptr;
     for (const char* c = rest; *c; ++c)
         if (*c == '\\' || *c == '/') lastSlash = c;
     const char* name = lastSlash ? lastSlash + 1 : rest;
-    CopyRange(parts->directory, rest, name);
+    CopyTextPart(parts->directory, sizeof parts->directory, rest, static_cast<size_t>(name - rest));
     const char* dot = strrchr(name, '.');
     const char* end = name + strlen(name);
-    CopyRange(parts->fileName, name, dot ? dot : end);
-    CopyRange(parts->extension, dot ? dot : end, end);
+    const char* extension = dot ? dot : end;
+    CopyTextPart(parts->fileName, sizeof parts->fileName, name, static_cast<size_t>(extension - name));
+    CopyTextPart(parts->extension, sizeof parts->extension, extension, static_cast<size_t>(end - extension));
 }
 
 int BuildMsiLogPath(const char* value, const char* windowsDirectory, char* path, size_t size)
@@ -135,7 +131,8 @@ int BuildMsiLogPath(const char* value, const char* windowsDirectory, char* path,
     } else {
         failed |= AppendText(result, sizeof result, kDefaultMsiLogName);
     }
-    if (parts.extension[0] == 0 && strstr(result, ".log") == NULL) failed |= AppendText(result, sizeof result, ".log");
+    if (parts.extension[0] == 0 && strstr(result, ".log") == nullptr)
+        failed |= AppendText(result, sizeof result, ".log");
     if (failed || CopyText(path, size, result) != 0) return -1;
     return 0;
 }
@@ -146,7 +143,7 @@ int BuildMsiLogPath(const char* value, const char* windowsDirectory, char* path,
 // runtime reads them. Returns 0, or -1 when the result does not fit argument (size bytes).
 int QuoteMsiLogPath(const char* path, char* argument, size_t size)
 {
-    if (strpbrk(path, " \t") == NULL) return CopyText(argument, size, path);
+    if (strpbrk(path, " \t") == nullptr) return CopyText(argument, size, path);
     size_t length = strlen(path);
     size_t trailing = 0;
     while (trailing < length && path[length - 1 - trailing] == '\\')
@@ -162,7 +159,7 @@ static int FindMsiLogPath(int argc, char* argv[])
     if (needed == 0 || needed > sizeof windowsDirectory) return -1;
     for (int i = 1; i < argc; ++i) {
         char scratch[kMaxArgumentLength + 1];
-        if (LowerCopy(argv[i], scratch, sizeof scratch) != 0) return -1;
+        if (!LowerCopy(argv[i], scratch, sizeof scratch)) return -1;
         const char* found = strstr(scratch, "log=");
         if (found) return BuildMsiLogPath(found + 4, windowsDirectory, msiLogPath, sizeof msiLogPath);
     }
@@ -173,17 +170,17 @@ static int FindMsiLogPath(int argc, char* argv[])
 // cannot be passed on, and one too long for msiArguments cannot either: both are refused.
 static int ChooseMsiLogPath(int argc, char* argv[])
 {
-    if (FindMsiLogPath(argc, argv) != 0 || strchr(msiLogPath, '"') != NULL) return -1;
+    if (FindMsiLogPath(argc, argv) != 0 || strchr(msiLogPath, '"') != nullptr) return -1;
     return QuoteMsiLogPath(msiLogPath, msiLogArgument, sizeof msiLogArgument);
 }
 
-// Step 4: the help dialog, then the narrower copy in the log.
+// The help dialog, then the narrower copy in the log.
 static void ShowHelp()
 {
     char dialogText[kHelpDialogLength + 1];
     char logText[kHelpLogLength + 1];
     BuildHelpDialogText(dialogText, sizeof dialogText);
-    OsMessageBox(NULL, dialogText, kParametersCaption, OS_MB_OK | OS_MB_ICONINFORMATION);
+    OsMessageBox(nullptr, dialogText, kParametersCaption, OS_MB_OK | OS_MB_ICONINFORMATION);
     BuildHelpLogText(logText, sizeof logText);
     WriteLog(logText);
 }
@@ -234,7 +231,7 @@ int RunCommandLinePhase(int argc, char* argv[], InstallOptions* options)
     msiLogPath[0] = 0;
     msiLogArgument[0] = 0;
     if (argc > 1) {
-        if (!CheckArguments(argc, argv, options)) {
+        if (!AcceptsEveryArgument(argc, argv, options)) {
             ShowParametersError(
                 "Invalid command line parameters, the QX Critical Fix did not install.  Please try again.");
             return 1;

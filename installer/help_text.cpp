@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "common/korvane.h"
 #include "common/text.h"
 
 // The help as the dialog shows it. Both texts name "nostopservices"; the installer accepts that word
@@ -24,11 +25,11 @@ static const char* const kDialogPieces[] = {
     "~help                     - Display this help message",
     "~~Example:",
     "~~Silent Install with reboot:",
-    "~@kvn4.22.00pf2.exe -s -a silent forcereboot",
+    "~@" PATCH_NAME ".exe -s -a silent forcereboot",
     "~~Silent Install without reboot:",
-    "~@kvn4.22.00pf2.exe -s -a silent",
+    "~@" PATCH_NAME ".exe -s -a silent",
     "~~Create  debug log:",
-    "~@kvn4.22.00pf2.exe -a debug log=msi.log",
+    "~@" PATCH_NAME ".exe -a debug log=msi.log",
     "~~NOTE:@-a must precede all qxFix arguments.",
 };
 
@@ -42,8 +43,8 @@ static const char* const kLogPieces[] = {
     "alternate log file location~                File extension .log will be appended to the filename if ",
     "left out~noreboot      - Suppressed reboots requested by installer~forcereboot   - Forces the system to "
     "reboot once the package is finished~help          - Display this help message~~Example:~~Silent ",
-    "Install with reboot:~@kvn4.22.00pf2.exe -s -a silent forcereboot~~Silent Install without reboot:~@kvn4.22."
-    "00pf2.exe -s -a silent~~Create debug log:~@kvn4.22.00pf2.exe -a debug log=msi.log~~NOTE:@-a must precede "
+    "Install with reboot:~@" PATCH_NAME ".exe -s -a silent forcereboot~~Silent Install without reboot:~@" PATCH_NAME
+    ".exe -s -a silent~~Create debug log:~@" PATCH_NAME ".exe -a debug log=msi.log~~NOTE:@-a must precede "
     "all qxFix arguments.",
 };
 
@@ -65,10 +66,7 @@ static int JoinPieces(const char* const* pieces, size_t count, char* buffer, siz
 
 int BuildHelpDialogText(char* buffer, size_t size)
 {
-    return JoinPieces(kDialogPieces, sizeof kDialogPieces / sizeof *kDialogPieces, buffer, size);
+    return JoinPieces(kDialogPieces, CountOf(kDialogPieces), buffer, size);
 }
 
-int BuildHelpLogText(char* buffer, size_t size)
-{
-    return JoinPieces(kLogPieces, sizeof kLogPieces / sizeof *kLogPieces, buffer, size);
-}
+int BuildHelpLogText(char* buffer, size_t size) { return JoinPieces(kLogPieces, CountOf(kLogPieces), buffer, size); }

@@ -8,4 +8,4 @@ void InitInstallOptions(InstallOptions* options)
     options->stopServices = 1;
 }
 
-int IsInteractive(const InstallOptions* options) { return options->silent == 0 && options->unattended == 0; }
+bool IsInteractive(const InstallOptions* options) { return options->silent == 0 && options->unattended == 0; }

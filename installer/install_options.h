@@ -15,6 +15,6 @@ struct InstallOptions {
 void InitInstallOptions(InstallOptions* options);
 
 // An interactive run is neither silent nor unattended.
-int IsInteractive(const InstallOptions* options);
+bool IsInteractive(const InstallOptions* options);
 
 #endif

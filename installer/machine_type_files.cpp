@@ -9,42 +9,32 @@
 static const char* const kListedMachineTypes[] = {"5917", "5918", "6594", "6052", "6104",
                                                   "6105", "6106", "6107", "6231"};
 
-int IsListedMachineType(const char* machineType)
+bool IsListedMachineType(const char* machineType)
 {
     for (const char* listed : kListedMachineTypes)
-        if (strcmp(machineType, listed) == 0) return 1;
-    return 0;
-}
-
-int JoinPath(char* path, unsigned size, const char* directory, const char* relative)
-{
-    size_t length = strlen(directory);
-    const char* separator = length > 0 && directory[length - 1] == '\\' ? "" : "\\";
-    return FormatText(path, size, "%s%s%s", directory, separator, relative);
+        if (strcmp(machineType, listed) == 0) return true;
+    return false;
 }
 
 // The health data file is in use while the product runs: Windows deletes it at its next start.
 static int ScheduleHealthDataDeletion(const char* root)
 {
     char path[256];
-    char message[512];
     if (JoinPath(path, sizeof path, root, "Data\\Health.dat") != 0) {
-        FormatText(message, sizeof message, "Unable to register locked file %s\\Data\\Health.dat for deletion", root);
-        WriteLog(message);
+        WriteLogFormat("Unable to register locked file %s\\Data\\Health.dat for deletion", root);
         return -1;
     }
-    if (OsMoveFileEx(path, NULL, OS_MOVEFILE_DELAY_UNTIL_REBOOT)) {
-        FormatText(message, sizeof message, "Marked locked file %s for deletion", path);
-        WriteLog(message);
+    if (OsMoveFileEx(path, nullptr, OS_MOVEFILE_DELAY_UNTIL_REBOOT)) {
+        WriteLogFormat("Marked locked file %s for deletion", path);
         return 0;
     }
-    FormatText(message, sizeof message, "Unable to register locked file %s for deletion", path);
-    WriteLog(message);
+    WriteLogFormat("Unable to register locked file %s for deletion", path);
     return -1;
 }
 
-// The package carries one qpmreg.ini per machine type; the product gets the one for this machine.
-// As before, a copy that fails is not reported.
+// The package carries one qpmreg.ini per machine type; the product gets the one for this machine. A
+// copy that fails is neither reported nor counted: the product keeps working with the ini file it
+// has, and the exit code speaks only of the health data file.
 static void CopyMachineTypeIni(const char* machineType, const char* root)
 {
     char directory[256];

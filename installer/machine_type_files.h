@@ -2,16 +2,12 @@
 #ifndef INSTALLER_MACHINE_TYPE_FILES_H
 #define INSTALLER_MACHINE_TYPE_FILES_H
 
-// 1 when the machine type is one of the nine that get their own files (compared whole, with case).
-int IsListedMachineType(const char* machineType);
+// Whether the machine type is one of the nine that get their own files (compared whole, with case).
+bool IsListedMachineType(const char* machineType);
 
 // On a listed machine type, schedules <root>\Data\Health.dat for deletion at the next start of
 // Windows and copies <current directory>\cimom\bin\<machine type>\qpmreg.ini over
 // <root>\cimom\bin\qpmreg.ini. Returns -1 when the deletion could not be scheduled, else 0.
 int ReplaceMachineTypeFiles(const char* machineType, const char* root);
-
-// Joins a directory and a relative path with exactly one backslash. Returns 0, or -1 when the
-// result does not fit path (size bytes).
-int JoinPath(char* path, unsigned size, const char* directory, const char* relative);
 
 #endif

@@ -4,12 +4,16 @@
 
 #include "platform/os.h"
 
+// Where the program a command names is taken from.
+enum CommandPlace {
+    kCommandAsGiven = 0,        // the command is used as it stands (its caller gives the full path)
+    kCommandInCurrentDirectory, // the program is the current directory's, its path quoted
+};
+
 // Starts command without a window, in the current directory, and waits for it without a time limit.
-// With prefixWithCurrentDirectory set, the program (the command's first word) is taken from the
-// current directory, its path enclosed in double quotes; with 0 the command is used as given.
-// Returns 0 when the child was started and has ended (its exit code then in *exitCode, when
-// exitCode is not NULL), or 1 when it could not be created: the "Failed to create process" box has
-// then been shown.
-int RunProcess(const char* command, int prefixWithCurrentDirectory, OsDword* exitCode);
+// Returns 0 when the child was started and has ended (its exit code then in *exitCode, when exitCode
+// is not null), or 1 when it could not be created: the "Failed to create process" box has then been
+// shown, in every mode.
+int RunProcess(const char* command, CommandPlace place, OsDword* exitCode);
 
 #endif

@@ -27,12 +27,12 @@ static long ReadValueAsText(OsKey key, const char* valueName, OsDword size, char
 
 int ReadRegistryString(OsKey root, const char* subKey, const char* valueName, char* destination, size_t destinationSize)
 {
-    OsKey key = NULL;
+    OsKey key = nullptr;
     long result = OsRegOpenKeyEx(root, subKey, 0, OS_KEY_READ, &key);
     if (result != OS_ERROR_SUCCESS) return static_cast<int>(result);
 
     OsDword size = 0;
-    result = OsRegQueryValueEx(key, valueName, NULL, NULL, &size);
+    result = OsRegQueryValueEx(key, valueName, nullptr, nullptr, &size);
     if (result == OS_ERROR_SUCCESS) result = ReadValueAsText(key, valueName, size, destination, destinationSize);
 
     OsRegCloseKey(key);

@@ -56,7 +56,7 @@ static int CloseAtEnd(OsScHandle service, OsScHandle manager)
 // stop request is refused. *stopAccepted is set once the service has taken the stop request.
 static int StopOpenedService(OsScHandle service, const char* serviceName, bool* stopAccepted)
 {
-    char message[512];
+    char message[kMessageSize];
     OsServiceStatus status;
     if (!QueryStatus(service, &status)) {
         WriteLog(kQueryFailed);
@@ -98,7 +98,7 @@ static int StartOpenedService(OsScHandle service)
     }
     const char* outcome = "The service is already running";
     if (status.dwCurrentState != OS_SERVICE_RUNNING) {
-        if (!OsStartService(service, 0, NULL)) {
+        if (!OsStartService(service, 0, nullptr)) {
             WriteLog(kStartFailed);
             return -1;
         }
@@ -118,12 +118,12 @@ int StopNamedService(const char* serviceName, bool* stopAccepted)
 {
     bool accepted = false;
     if (stopAccepted) *stopAccepted = false;
-    char message[512];
+    char message[kMessageSize];
     FormatText(message, sizeof message, "Attempting to STOP the %s service", serviceName);
     PrintMessage(message);
     WriteLog(message);
 
-    OsScHandle manager = OsOpenSCManager(NULL, NULL, OS_SC_MANAGER_ALL_ACCESS);
+    OsScHandle manager = OsOpenSCManager(nullptr, nullptr, OS_SC_MANAGER_ALL_ACCESS);
     if (!manager) {
         WriteLog(kOpenManagerFailed);
         return -1;
@@ -133,7 +133,7 @@ int StopNamedService(const char* serviceName, bool* stopAccepted)
         // Whatever the reason (not installed, access denied), it is reported as not installed.
         FormatText(message, sizeof message, "The %s service does not exist as an installed service", serviceName);
         WriteLog(message);
-        CloseEarly(NULL, manager);
+        CloseEarly(nullptr, manager);
         return -2;
     }
     int result = StopOpenedService(service, serviceName, &accepted);
@@ -147,11 +147,11 @@ int StopNamedService(const char* serviceName, bool* stopAccepted)
 
 int StartNamedService(const char* serviceName)
 {
-    char message[512];
+    char message[kMessageSize];
     FormatText(message, sizeof message, "\nAttempting to START the %s service", serviceName);
     PrintMessage(message);
 
-    OsScHandle manager = OsOpenSCManager(NULL, NULL, OS_SC_MANAGER_ALL_ACCESS);
+    OsScHandle manager = OsOpenSCManager(nullptr, nullptr, OS_SC_MANAGER_ALL_ACCESS);
     if (!manager) {
         WriteLog(kOpenManagerFailed);
         return -1;
@@ -159,7 +159,7 @@ int StartNamedService(const char* serviceName)
     OsScHandle service = OsOpenService(manager, serviceName, OS_SERVICE_ALL_ACCESS);
     if (!service) {
         WriteLog("Failed to open a handle to the Service");
-        CloseEarly(NULL, manager);
+        CloseEarly(nullptr, manager);
         return -2;
     }
     if (StartOpenedService(service) != 0) {

@@ -7,7 +7,7 @@
 // reached), -1 when the manager could not be opened, a status query failed before polling or the
 // request was refused, -2 when the service could not be opened or the manager's handle not closed.
 //
-// StopNamedService also tells, through stopAccepted (when not NULL), whether this call sent the stop
+// StopNamedService also tells, through stopAccepted (when not null), whether this call sent the stop
 // request and the service accepted it: true even when the service then failed to reach the stopped
 // state or its status could not be read, false when it was already stopped, is not installed or
 // refused. A caller that gives up later starts again exactly the services for which it was true.

@@ -12,7 +12,7 @@
 const char kPatchesNodePath[] = "SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\";
 const char kInstallerUserDataPath[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\";
 
-enum { kNameSize = 256, kKeyPathSize = 256, kMessageSize = 512 };
+enum { kNameSize = 256, kKeyPathSize = 256 };
 
 // The product's node is read in the program's own view; the Windows Installer keeps its records in
 // the 64-bit view of a 64-bit Windows (a 32-bit Windows ignores the flag).

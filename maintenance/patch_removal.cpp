@@ -6,7 +6,7 @@
 #include "common/output.h"
 #include "common/text.h"
 
-enum { kMessageSize = 512, kDirectorySize = 256, kCommandLineSize = 256 };
+enum { kDirectorySize = 256, kCommandLineSize = 256 };
 
 static const OsDword kExitCodeUnknown = 0xFFFFFFFFu;
 
@@ -73,7 +73,7 @@ int UninstallPatch(const char* command, const PatchRecord* record)
     FormatText(message, sizeof message, "The qxFix %s uninstall process exited with Windows Installer return code %d",
                record->name, static_cast<int>(exitCode));
     LogAndPrint(message);
-    return IsInstallerSuccess(exitCode);
+    return IsInstallerSuccess(exitCode) ? 1 : 0;
 }
 
 int RemoveAllPatches(const PatchRecord* list, int count)

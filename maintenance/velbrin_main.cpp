@@ -19,7 +19,7 @@ static const char kNothingToRemove[] = "velbrin is unable to locate any qxFixes 
 static const char kNothingToRemoveLine[] = "velbrin is unable to locate any qxFixes for removal\n";
 static const char kRemovingAll[] = "Removing all Korvane patches on the system";
 
-enum { kRemovalTargetSize = 15, kMessageSize = 512 };
+enum { kRemovalTargetSize = 15 };
 
 static int EndWithUsage()
 {

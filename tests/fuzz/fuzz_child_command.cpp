@@ -14,7 +14,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // Byte 0: the current directory's length; byte 1: the switch and the destination size; then the
+    // Byte 0: the current directory's length; byte 1: where the program lives and the destination size; then the
     // command, which is also the registry value's data.
     if (size < 2) return 0;
     std::string command(reinterpret_cast<const char*>(data + 2), size - 2);
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fake::SetCurrentDirectory("C:\\" + std::string(data[0] % 250, 'd'));
     fake::AddProgram("C:\\WINDOWS\\system32\\setup.exe");
     OsDword exitCode = 0;
-    int result = RunProcess(command.c_str(), data[1] & 1, &exitCode);
+    int result = RunProcess(command.c_str(), (data[1] & 1) ? kCommandInCurrentDirectory : kCommandAsGiven, &exitCode);
     if (result != 0 && result != 1) abort();
     if (result == 0 && fake::StartedProcesses().size() != 1) abort();
     for (const fake::Started& started : fake::StartedProcesses()) {

@@ -9,6 +9,8 @@ namespace
 {
 
 const char kCaption[] = "Failed to create process";
+const CommandPlace kInDirectory = kCommandInCurrentDirectory;
+const CommandPlace kAsGiven = kCommandAsGiven;
 
 class ProcessRunnerTest : public MachineTest
 {
@@ -20,23 +22,25 @@ TEST_F(ProcessRunnerTest, ProgramIsTakenFromTheQuotedCurrentDirectoryOnlyWhenAsk
         const char* label;
         const char* currentDirectory;
         const char* command;
-        int prefix;
+        CommandPlace place;
         std::string commandLine; // as the child got it
         std::string program;     // the program that ran
     };
     const Case cases[] = {
-        {"program with words", "C:\\pkg", "QF51730b.exe -s -a -s", 1, "\"C:\\pkg\\QF51730b.exe\" -s -a -s",
+        {"program with words", "C:\\pkg", "QF51730b.exe -s -a -s", kInDirectory, "\"C:\\pkg\\QF51730b.exe\" -s -a -s",
          "C:\\pkg\\QF51730b.exe"},
-        {"program alone", "C:\\pkg", "QF51730b.exe", 1, "\"C:\\pkg\\QF51730b.exe\"", "C:\\pkg\\QF51730b.exe"},
+        {"program alone", "C:\\pkg", "QF51730b.exe", kInDirectory, "\"C:\\pkg\\QF51730b.exe\"",
+         "C:\\pkg\\QF51730b.exe"},
         {"directory with blanks, a program at its first blank", "C:\\Documents and Settings\\adm\\pkg",
-         "kvn4.22.00pf2Server.exe -SMS /V\"/qn REBOOT=ReallySuppress \"", 1,
+         "kvn4.22.00pf2Server.exe -SMS /V\"/qn REBOOT=ReallySuppress \"", kInDirectory,
          "\"C:\\Documents and Settings\\adm\\pkg\\kvn4.22.00pf2Server.exe\" -SMS /V\"/qn REBOOT=ReallySuppress \"",
          "C:\\Documents and Settings\\adm\\pkg\\kvn4.22.00pf2Server.exe"},
-        {"root directory, one backslash", "C:\\", "QF51730b.exe -s", 1, "\"C:\\QF51730b.exe\" -s", "C:\\QF51730b.exe"},
-        {"quoted program with a blank", "C:\\pkg", "\"my setup.exe\" /a", 1, "\"C:\\pkg\\my setup.exe\" /a",
+        {"root directory, one backslash", "C:\\", "QF51730b.exe -s", kInDirectory, "\"C:\\QF51730b.exe\" -s",
+         "C:\\QF51730b.exe"},
+        {"quoted program with a blank", "C:\\pkg", "\"my setup.exe\" /a", kInDirectory, "\"C:\\pkg\\my setup.exe\" /a",
          "C:\\pkg\\my setup.exe"},
-        {"switch 0: command as given", "C:\\Documents and Settings\\adm\\pkg",
-         "C:\\WINDOWS\\system32\\msiexec /x {5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8} /qn", 0,
+        {"as given", "C:\\Documents and Settings\\adm\\pkg",
+         "C:\\WINDOWS\\system32\\msiexec /x {5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8} /qn", kAsGiven,
          "C:\\WINDOWS\\system32\\msiexec /x {5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8} /qn",
          "C:\\WINDOWS\\system32\\msiexec.exe"},
     };
@@ -45,7 +49,7 @@ TEST_F(ProcessRunnerTest, ProgramIsTakenFromTheQuotedCurrentDirectoryOnlyWhenAsk
         fake::SetCurrentDirectory(c.currentDirectory);
         fake::AddProgram(c.program);
         fake::AddProgram("C:\\Documents.exe"); // what an unquoted path would start
-        EXPECT_EQ(RunProcess(c.command, c.prefix, nullptr), 0) << c.label;
+        EXPECT_EQ(RunProcess(c.command, c.place, nullptr), 0) << c.label;
         ASSERT_EQ(fake::StartedProcesses().size(), 1u) << c.label;
         EXPECT_EQ(fake::StartedProcesses()[0].commandLine, c.commandLine) << c.label;
         EXPECT_EQ(fake::StartedProcesses()[0].program, c.program) << c.label;
@@ -62,11 +66,11 @@ TEST_F(ProcessRunnerTest, ChildsExitCodeIsHandedBackWithResult0)
         fake::Reset();
         fake::AddProgram("C:\\pkg\\setup.exe", code);
         OsDword exitCode = 12345;
-        EXPECT_EQ(RunProcess("setup.exe", 1, &exitCode), 0) << code;
+        EXPECT_EQ(RunProcess("setup.exe", kInDirectory, &exitCode), 0) << code;
         EXPECT_EQ(exitCode, code);
         EXPECT_EQ(fake::OpenHandleCount(), 0) << code;
     }
-    EXPECT_EQ(RunProcess("setup.exe", 1, nullptr), 0) << "no place for the exit code";
+    EXPECT_EQ(RunProcess("setup.exe", kInDirectory, nullptr), 0) << "no place for the exit code";
 }
 
 TEST_F(ProcessRunnerTest, UnreadableExitCodeIsNotHandedBackAsSuccess)
@@ -74,7 +78,7 @@ TEST_F(ProcessRunnerTest, UnreadableExitCodeIsNotHandedBackAsSuccess)
     fake::AddProgram("C:\\pkg\\setup.exe", 0);
     fake::Fail("OsGetExitCodeProcess", OS_ERROR_ACCESS_DENIED);
     OsDword exitCode = 0;
-    EXPECT_EQ(RunProcess("setup.exe", 1, &exitCode), 0);
+    EXPECT_EQ(RunProcess("setup.exe", kInDirectory, &exitCode), 0);
     EXPECT_NE(exitCode, 0u);
     EXPECT_EQ(fake::OpenHandleCount(), 0);
 }
@@ -84,17 +88,18 @@ TEST_F(ProcessRunnerTest, ChildThatCannotBeCreatedShowsTheBoxWithTheFormedComman
     struct Case {
         const char* label;
         const char* command;
-        int prefix;
+        CommandPlace place;
         const char* failCall;
         std::string text;
     };
     const Case cases[] = {
-        {"missing program, switch 1", "missing.exe -a", 1, nullptr,
+        {"missing program, in the current directory", "missing.exe -a", kInDirectory, nullptr,
          "Failed to create process for \"C:\\pkg\\missing.exe\" -a"},
-        {"missing program, switch 0", "C:\\nowhere\\missing.exe -a", 0, nullptr,
+        {"missing program, as given", "C:\\nowhere\\missing.exe -a", kAsGiven, nullptr,
          "Failed to create process for C:\\nowhere\\missing.exe -a"},
-        {"creation refused", "setup.exe", 1, "OsCreateProcess", "Failed to create process for \"C:\\pkg\\setup.exe\""},
-        {"current directory unreadable, switch 1", "setup.exe /a", 1, "OsGetCurrentDirectory",
+        {"creation refused", "setup.exe", kInDirectory, "OsCreateProcess",
+         "Failed to create process for \"C:\\pkg\\setup.exe\""},
+        {"current directory unreadable", "setup.exe /a", kInDirectory, "OsGetCurrentDirectory",
          "Failed to create process for setup.exe /a"},
     };
     for (const Case& c : cases) {
@@ -102,7 +107,7 @@ TEST_F(ProcessRunnerTest, ChildThatCannotBeCreatedShowsTheBoxWithTheFormedComman
         fake::AddProgram("C:\\pkg\\setup.exe");
         if (c.failCall) fake::Fail(c.failCall, OS_ERROR_ACCESS_DENIED);
         OsDword exitCode = 12345;
-        EXPECT_EQ(RunProcess(c.command, c.prefix, &exitCode), 1) << c.label;
+        EXPECT_EQ(RunProcess(c.command, c.place, &exitCode), 1) << c.label;
         EXPECT_EQ(exitCode, 12345u) << c.label;
         EXPECT_TRUE(fake::StartedProcesses().empty()) << c.label;
         ASSERT_EQ(fake::Dialogs().size(), 1u) << c.label;
@@ -112,11 +117,11 @@ TEST_F(ProcessRunnerTest, ChildThatCannotBeCreatedShowsTheBoxWithTheFormedComman
     }
 }
 
-TEST_F(ProcessRunnerTest, CurrentDirectoryUnreadableWithSwitch0StillRunsTheCommand)
+TEST_F(ProcessRunnerTest, CurrentDirectoryUnreadableStillRunsACommandGivenWhole)
 {
     fake::AddProgram("C:\\pkg\\setup.exe");
     fake::Fail("OsGetCurrentDirectory", OS_ERROR_ACCESS_DENIED);
-    EXPECT_EQ(RunProcess("setup.exe /a", 0, nullptr), 0);
+    EXPECT_EQ(RunProcess("setup.exe /a", kAsGiven, nullptr), 0);
     ASSERT_EQ(fake::StartedProcesses().size(), 1u);
     EXPECT_EQ(fake::StartedProcesses()[0].commandLine, "setup.exe /a");
 }
@@ -126,24 +131,24 @@ TEST_F(ProcessRunnerTest, LongCommandLinesAreNeverCutAndOneTooLongIsNotStarted)
     // CreateProcess takes at most 32767 characters, the NUL included.
     fake::AddProgram("C:\\pkg\\setup.exe");
     const std::string longest = "setup.exe " + std::string(32766 - 10, 'a');
-    EXPECT_EQ(RunProcess(longest.c_str(), 0, nullptr), 0);
+    EXPECT_EQ(RunProcess(longest.c_str(), kAsGiven, nullptr), 0);
     ASSERT_EQ(fake::StartedProcesses().size(), 1u);
     EXPECT_EQ(fake::StartedProcesses()[0].commandLine, longest);
 
     struct Case {
         const char* label;
         std::string command;
-        int prefix;
+        CommandPlace place;
     };
     const Case cases[] = {
-        {"one character too many", longest + "a", 0},
+        {"one character too many", longest + "a", kAsGiven},
         // Fits as given, but not with "C:\pkg\" and two quotes in front.
-        {"too long once prefixed", longest.substr(0, longest.size() - 8), 1},
+        {"too long once prefixed", longest.substr(0, longest.size() - 8), kInDirectory},
     };
     for (const Case& c : cases) {
         fake::Reset();
         fake::AddProgram("C:\\pkg\\setup.exe");
-        EXPECT_EQ(RunProcess(c.command.c_str(), c.prefix, nullptr), 1) << c.label;
+        EXPECT_EQ(RunProcess(c.command.c_str(), c.place, nullptr), 1) << c.label;
         EXPECT_TRUE(fake::StartedProcesses().empty()) << c.label;
         ASSERT_EQ(fake::Dialogs().size(), 1u) << c.label;
         EXPECT_EQ(fake::Dialogs()[0].text.rfind("Failed to create process for setup.exe aaa", 0), 0u) << c.label;

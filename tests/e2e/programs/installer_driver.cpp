@@ -4,7 +4,8 @@
 //     installer_driver read <subkey below HKLM> <value>...   one line per value:
 //                                                            <value>: result=<n> text=<text>
 //                                                            (bytes outside ' '..'~' as \xNN)
-//     installer_driver run <switch 0|1> <command>            result=<n> exit=<exit code>
+//     installer_driver run <0|1> <command>                   result=<n> exit=<exit code>
+//                                                            (1: the program is the current directory's)
 //     installer_driver stop <service>                        result=<n> accepted=<0|1>
 //     installer_driver start <service>                       result=<n>
 //     installer_driver log <count> <text>                    writes count lines "<text> <i>" to the log
@@ -47,7 +48,8 @@ int main(int argc, char* argv[])
     if (argc >= 4 && strcmp(argv[1], "read") == 0) return Read(argc - 2, argv + 2);
     if (argc == 4 && strcmp(argv[1], "run") == 0) {
         OsDword exitCode = 0;
-        int result = RunProcess(argv[3], strcmp(argv[2], "0") != 0, &exitCode);
+        int result =
+            RunProcess(argv[3], strcmp(argv[2], "0") != 0 ? kCommandInCurrentDirectory : kCommandAsGiven, &exitCode);
         printf("result=%d exit=%lu\n", result, static_cast<unsigned long>(exitCode));
         return 0;
     }

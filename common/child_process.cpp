@@ -1,0 +1,53 @@
+#include "common/child_process.h"
+
+#include <string.h>
+
+#include "common/text.h"
+
+ProgramWord SplitProgramWord(const char* command)
+{
+    while (*command == ' ' || *command == '\t')
+        ++command;
+    ProgramWord word;
+    if (*command == '"') {
+        word.program = command + 1;
+        const char* close = strchr(word.program, '"');
+        word.length = close ? static_cast<size_t>(close - word.program) : strlen(word.program);
+        word.rest = close ? close + 1 : word.program + word.length;
+    } else {
+        word.program = command;
+        word.length = strcspn(command, " \t");
+        word.rest = command + word.length;
+    }
+    return word;
+}
+
+void ProgramFileName(const char* command, char* name, size_t size)
+{
+    ProgramWord word = SplitProgramWord(command);
+    const char* begin = word.program;
+    for (const char* c = word.program; c < word.program + word.length; ++c)
+        if (*c == '\\') begin = c + 1;
+    CopyTextPart(name, size, begin, static_cast<size_t>(word.program + word.length - begin));
+}
+
+int QuoteProgramInDirectory(char* commandLine, size_t size, const char* directory, const char* command)
+{
+    ProgramWord word = SplitProgramWord(command);
+    size_t directoryLength = strlen(directory);
+    const char* separator = directoryLength > 0 && directory[directoryLength - 1] == '\\' ? "" : "\\";
+    return FormatText(commandLine, size, "\"%s%s%.*s\"%s", directory, separator, static_cast<int>(word.length),
+                      word.program, word.rest);
+}
+
+bool RunChildAndWait(char* commandLine, const char* workingDirectory, OsDword* exitCode)
+{
+    OsProcessInformation process;
+    memset(&process, 0, sizeof process);
+    if (!OsCreateProcess(commandLine, OS_CREATE_NO_WINDOW, workingDirectory, &process)) return false;
+    OsWaitForSingleObject(process.hProcess, OS_INFINITE);
+    if (!OsGetExitCodeProcess(process.hProcess, exitCode)) *exitCode = kExitCodeUnknown;
+    OsCloseHandle(process.hProcess);
+    OsCloseHandle(process.hThread);
+    return true;
+}
