@@ -28,6 +28,9 @@ struct FailRule {
     int times;
 };
 std::map<std::string, FailRule> g_failures;
+// The calling thread's last error, set by every failing BOOL- or handle-returning call as Windows
+// sets it. The seam has no call that reads it (the programs never ask), so it is kept for the model's
+// sake and for a debugger.
 OsDword g_lastError = 0;
 
 bool ShouldFail(const char* call, long* error)
@@ -563,8 +566,6 @@ OsDword OsGetShortPathName(const char* longPath, char* shortPath, OsDword size)
     auto it = g_shortPaths.find(Lower(Normalize(longPath)));
     return CopyOut(it == g_shortPaths.end() ? std::string(longPath) : it->second, shortPath, size);
 }
-
-OsDword OsGetLastError(void) { return g_lastError; }
 
 int OsMoveFileEx(const char* existingFile, const char* newFile, OsDword flags)
 {
