@@ -154,7 +154,7 @@ std::map<uintptr_t, OsDword> g_processHandles; // handle -> exit code (threads c
 // ---- Services ----
 struct Service {
     std::string name; // as it was added
-    fake::ServiceSpec setup;
+    fake::ServiceSetup setup;
     OsDword state;
     OsDword target; // the state a pending service moves to
     OsDword requestTick;
@@ -426,7 +426,7 @@ const std::vector<Started>& StartedProcesses() { return g_started; }
 
 int OpenHandleCount() { return static_cast<int>(g_processHandles.size()); }
 
-void AddService(const std::string& name, const ServiceSpec& setup)
+void AddService(const std::string& name, const ServiceSetup& setup)
 {
     g_services[Lower(name)] = Service{name, setup, setup.state, setup.state, g_tick};
 }

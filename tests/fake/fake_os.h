@@ -50,7 +50,7 @@ int OpenHandleCount(); // process and thread handles open now
 
 // ---- Services ----
 const OsDword kNever = 0xFFFFFFFFu;
-struct ServiceSpec {
+struct ServiceSetup {
     OsDword state = OS_SERVICE_RUNNING;
     OsDword waitHint = 0;
     OsDword pendingMs = 0;            // time in the pending state after a request; kNever: forever
@@ -59,7 +59,7 @@ struct ServiceSpec {
     bool refuseStop = false;          // ControlService(STOP) fails
     bool refuseStart = false;         // StartService fails
 };
-void AddService(const std::string& name, const ServiceSpec& setup);
+void AddService(const std::string& name, const ServiceSetup& setup);
 OsDword ServiceState(const std::string& name); // the state now, on the virtual clock
 struct ServiceRequest {
     std::string service;

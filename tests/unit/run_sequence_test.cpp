@@ -58,8 +58,8 @@ class RunSequenceTest : public MachineTest
         if (setup.installed)
             fake::SetString("SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\kvn4.22.00pf2", "qxFix", "");
         if (setup.product[0]) fake::SetSmbiosTables({SmbiosTable("Maker", setup.product)});
-        fake::AddService("QRBIPC", fake::ServiceSpec{});
-        fake::AddService("QRBSERVER", fake::ServiceSpec{});
+        fake::AddService("QRBIPC", fake::ServiceSetup{});
+        fake::AddService("QRBSERVER", fake::ServiceSetup{});
         fake::AddProgram(kServerSetup);
         fake::AddProgram(kAgentSetup);
         fake::AddProgram(kExtraFix);
@@ -265,7 +265,7 @@ TEST_F(RunSequenceTest, ServiceThatWillNotStopEndsTheRunAndWhatWasStoppedStartsA
     for (const Case& c : cases) {
         fake::Reset();
         Prepare(MachineSpec{});
-        fake::ServiceSpec refusing;
+        fake::ServiceSetup refusing;
         refusing.refuseStop = true;
         fake::AddService(c.refusing, refusing);
         EXPECT_EQ(Run({"silent"}), 1) << c.label;
