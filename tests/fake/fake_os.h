@@ -1,10 +1,10 @@
 // An in-memory Windows machine behind platform/os.h, for the native tests.
 //
-// It is a model, not a mock: a registry tree with two views, a service table whose services move
-// through their pending states on a virtual clock, programs that can be started, a file table, the
-// Windows and current directories, and a record of message boxes, standard output, started command
-// lines and sleeps. Tests state a machine with the functions below, run a program or an operation
-// on it, and look at the outcome.
+// It is a model, not a mock: a registry with the 32-bit and 64-bit views of 64-bit Windows, a
+// service table whose services move through their pending states on a virtual clock, programs that
+// can be started, a file table, the Windows and current directories, and a record of message boxes,
+// standard output, started command lines and sleeps. Tests state a machine with the functions
+// below, run a program or an operation on it, and look at the outcome.
 #ifndef TESTS_FAKE_FAKE_OS_H
 #define TESTS_FAKE_FAKE_OS_H
 
@@ -26,7 +26,10 @@ void Reset();
 
 // ---- Registry ----
 // Paths are below HKEY_LOCAL_MACHINE, without a leading backslash, compared without regard to case.
-// View32 is what a 32-bit program sees by default; View64 is reached with KEY_WOW64_64KEY.
+// There is one tree, and the views differ only below SOFTWARE, as on 64-bit Windows: View32 is what
+// a 32-bit program sees by default, and its SOFTWARE is the 64-bit view's SOFTWARE\Wow6432Node;
+// View64 is reached with KEY_WOW64_64KEY. Any other path (SYSTEM\..., a key right below
+// HKEY_LOCAL_MACHINE) names the same key in both views.
 enum View { View32, View64 };
 void AddKey(const std::string& path, View view = View32);
 void SetValue(const std::string& keyPath, const std::string& name, OsDword type, const std::vector<uint8_t>& data,
