@@ -22,6 +22,40 @@ std::string Lower(const std::string& text)
 bool SameText(const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }
 
 // ---- Failure injection ----
+// The seam calls that can be made to fail, by name, in the order of platform/os.h. Each of them asks
+// ShouldFail or FailsWithLastError under this name. A name fake::Fail is given that is not here
+// (misspelt, or a call the fake never fails) would inject nothing and let a test pass for the wrong
+// reason, so it stops the run; so does a name the fake itself asks about that is not here.
+const char* const kFailableCalls[] = {
+    "OsExpandEnvironmentStrings",
+    "OsGetCurrentDirectory",
+    "OsGetWindowsDirectory",
+    "OsGetShortPathName",
+    "OsMoveFileEx",
+    "OsCopyFile",
+    "OsFileOpen",
+    "OsRegOpenKeyEx",
+    "OsRegQueryValueEx",
+    "OsRegEnumKeyEx",
+    "OsRegEnumValue",
+    "OsCreateProcess",
+    "OsGetExitCodeProcess",
+    "OsOpenSCManager",
+    "OsOpenService",
+    "OsQueryServiceStatus",
+    "OsStartService",
+    "OsControlService",
+    "OsCloseServiceHandle",
+};
+
+void RequireFailableCall(const char* who, const char* call)
+{
+    for (const char* known : kFailableCalls)
+        if (strcmp(call, known) == 0) return;
+    fprintf(stderr, "%s: \"%s\" is not a seam call that the fake machine can make fail\n", who, call);
+    abort();
+}
+
 struct FailRule {
     long error;
     int skip;
@@ -35,6 +69,7 @@ OsDword g_lastError = 0;
 
 bool ShouldFail(const char* call, long* error)
 {
+    RequireFailableCall("fake machine", call);
     auto it = g_failures.find(call);
     if (it == g_failures.end()) return false;
     if (it->second.skip > 0) {
@@ -505,7 +540,11 @@ void SetSmbiosTables(const std::vector<std::optional<std::vector<uint8_t>>>& tab
     g_smbiosStatus = status;
 }
 
-void Fail(const std::string& call, long error, int skip, int times) { g_failures[call] = FailRule{error, skip, times}; }
+void Fail(const std::string& call, long error, int skip, int times)
+{
+    RequireFailableCall("fake::Fail", call.c_str());
+    g_failures[call] = FailRule{error, skip, times};
+}
 
 } // namespace fake
 

@@ -1,5 +1,5 @@
 // The fake machine itself, where the other tests trust it to be Windows: which registry keys the
-// two views share.
+// two views share, and a failure injected under a name that would inject nothing.
 #include <string>
 
 #include "tests/unit/machine_test.h"
@@ -52,6 +52,19 @@ TEST_F(FakeMachineTest, OnlySoftwareDiffersBetweenTheRegistryViews)
     for (const auto& c : cases)
         EXPECT_EQ(Where(c.path, c.access), c.where) << c.path << (c.access == read64 ? " (64-bit view)" : "");
     EXPECT_EQ(fake::OpenKeyCount(), 0);
+}
+
+TEST_F(FakeMachineTest, FailingACallTheFakeDoesNotKnowStopsTheRun)
+{
+    // Misspelt, the Win32 name instead of the seam's, wrong case, and a seam call the fake never fails.
+    for (const char* name : {"OsRegOpenKey", "RegOpenKeyExA", "osregopenkeyex", "OsSleep"})
+        EXPECT_DEATH(fake::Fail(name, OS_ERROR_ACCESS_DENIED), std::string("\"") + name + "\" is not a seam call")
+            << name;
+
+    fake::AddKey("SOFTWARE\\Zentrik");
+    fake::Fail("OsRegOpenKeyEx", OS_ERROR_ACCESS_DENIED);
+    OsKey key = nullptr;
+    EXPECT_EQ(OsRegOpenKeyEx(OS_HKEY_LOCAL_MACHINE, "SOFTWARE\\Zentrik", 0, OS_KEY_READ, &key), OS_ERROR_ACCESS_DENIED);
 }
 
 } // namespace
