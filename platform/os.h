@@ -2,8 +2,9 @@
 //
 // Every operating-system call the two programs make is declared here, shaped like the Win32 call it
 // stands for: the same arguments in the same order, the same results and the same error codes. The
-// Windows build implements it in platform/win32/ by forwarding each call to Win32; the native test
-// build implements it with an in-memory model of a Windows machine (tests/fake/).
+// Windows build implements it in platform/win32/ by forwarding each call to Win32, all but
+// OsReadRawSmbiosTables (see there); the native test build implements it with an in-memory model of
+// a Windows machine (tests/fake/).
 //
 // This header includes no Windows header. It declares its own handle types and the few constants
 // the programs use, with the values Windows gives them.
@@ -58,8 +59,6 @@ OsDword OsGetWindowsDirectory(char* buffer, OsDword size);
 // GetShortPathNameA: the length written (no NUL), or the size needed when the buffer is too small,
 // or 0 on failure.
 OsDword OsGetShortPathName(const char* longPath, char* shortPath, OsDword size);
-// GetLastError of the calling thread.
-OsDword OsGetLastError(void);
 
 // ---- Files (MoveFileExA, CopyFileA) ----
 enum { OS_MOVEFILE_DELAY_UNTIL_REBOOT = 0x4 };
@@ -83,7 +82,7 @@ int OsMessageBox(void* owner, const char* text, const char* caption, unsigned ty
 // ---- Registry (RegOpenKeyExA, RegQueryValueExA, RegEnumKeyExA, RegEnumValueA, RegCloseKey) ----
 typedef struct OsKeyTag* OsKey;
 #define OS_HKEY_LOCAL_MACHINE ((OsKey)(uintptr_t)0x80000002u)
-enum { OS_KEY_READ = 0x20019, OS_KEY_ALL_ACCESS = 0xF003F, OS_KEY_WOW64_64KEY = 0x0100, OS_KEY_WOW64_32KEY = 0x0200 };
+enum { OS_KEY_READ = 0x20019, OS_KEY_WOW64_64KEY = 0x0100, OS_KEY_WOW64_32KEY = 0x0200 };
 enum { OS_REG_NONE = 0, OS_REG_SZ = 1, OS_REG_EXPAND_SZ = 2, OS_REG_BINARY = 3, OS_REG_DWORD = 4, OS_REG_MULTI_SZ = 7 };
 long OsRegOpenKeyEx(OsKey root, const char* subKey, OsDword options, OsDword access, OsKey* result);
 // type and data may be NULL; size is in and out, as RegQueryValueExA has it.
@@ -148,7 +147,12 @@ int OsCloseServiceHandle(OsScHandle handle);
 OsDword OsGetTickCount(void);
 void OsSleep(OsDword milliseconds);
 
-// ---- Raw SMBIOS tables ----
+// ---- Raw SMBIOS tables (WMI) ----
+// Unlike the calls above, this one is not a single Win32 call: in the Windows build it is
+// implemented in installer/wmi/smbios_tables_win32.cpp, through COM and WMI, and not in
+// platform/win32/, because it needs the COM scope and the WMI connection that live there. What
+// crosses the seam is plain C all the same: the caller sees no COM type, only a source of bytes.
+//
 // One raw table, read one byte at a time by index, as a SAFEARRAY of bytes is read with
 // SafeArrayGetUBound and SafeArrayGetElement. Both functions return 0 (S_OK) on success.
 struct OsByteSource {

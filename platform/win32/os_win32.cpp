@@ -2,13 +2,75 @@
 // (The raw SMBIOS tables are read through WMI in installer/wmi/.)
 #include <windows.h>
 
+#include <stddef.h>
 #include <stdio.h>
 
 #include "platform/os.h"
 
-static_assert(sizeof(OsSystemTime) == sizeof(SYSTEMTIME), "SYSTEMTIME layout");
-static_assert(sizeof(OsServiceStatus) == sizeof(SERVICE_STATUS), "SERVICE_STATUS layout");
-static_assert(sizeof(OsDword) == sizeof(DWORD), "DWORD size");
+// The calls below hand the seam's own records and handles to Win32 by a cast, so each must match
+// its Windows counterpart byte for byte: the size of the whole and the place and size of every field.
+#define SAME_FIELD(ours, theirs, field)                                                                                \
+    static_assert(offsetof(ours, field) == offsetof(theirs, field) && sizeof(ours::field) == sizeof(theirs::field),    \
+                  #theirs "." #field)
+
+static_assert(sizeof(OsDword) == sizeof(DWORD), "DWORD");
+static_assert(sizeof(OsKey) == sizeof(HKEY), "HKEY");
+static_assert(sizeof(OsHandle) == sizeof(HANDLE), "HANDLE");
+
+static_assert(sizeof(OsSystemTime) == sizeof(SYSTEMTIME), "SYSTEMTIME");
+SAME_FIELD(OsSystemTime, SYSTEMTIME, wYear);
+SAME_FIELD(OsSystemTime, SYSTEMTIME, wMonth);
+SAME_FIELD(OsSystemTime, SYSTEMTIME, wDayOfWeek);
+SAME_FIELD(OsSystemTime, SYSTEMTIME, wDay);
+SAME_FIELD(OsSystemTime, SYSTEMTIME, wHour);
+SAME_FIELD(OsSystemTime, SYSTEMTIME, wMinute);
+SAME_FIELD(OsSystemTime, SYSTEMTIME, wSecond);
+SAME_FIELD(OsSystemTime, SYSTEMTIME, wMilliseconds);
+
+static_assert(sizeof(OsProcessInformation) == sizeof(PROCESS_INFORMATION), "PROCESS_INFORMATION");
+SAME_FIELD(OsProcessInformation, PROCESS_INFORMATION, hProcess);
+SAME_FIELD(OsProcessInformation, PROCESS_INFORMATION, hThread);
+SAME_FIELD(OsProcessInformation, PROCESS_INFORMATION, dwProcessId);
+SAME_FIELD(OsProcessInformation, PROCESS_INFORMATION, dwThreadId);
+
+static_assert(sizeof(OsServiceStatus) == sizeof(SERVICE_STATUS), "SERVICE_STATUS");
+SAME_FIELD(OsServiceStatus, SERVICE_STATUS, dwServiceType);
+SAME_FIELD(OsServiceStatus, SERVICE_STATUS, dwCurrentState);
+SAME_FIELD(OsServiceStatus, SERVICE_STATUS, dwControlsAccepted);
+SAME_FIELD(OsServiceStatus, SERVICE_STATUS, dwWin32ExitCode);
+SAME_FIELD(OsServiceStatus, SERVICE_STATUS, dwServiceSpecificExitCode);
+SAME_FIELD(OsServiceStatus, SERVICE_STATUS, dwCheckPoint);
+SAME_FIELD(OsServiceStatus, SERVICE_STATUS, dwWaitHint);
+
+// The constants of the seam are passed to Win32 unchanged, so each must be Windows' own value.
+static_assert(OS_ERROR_FILE_NOT_FOUND == ERROR_FILE_NOT_FOUND && OS_ERROR_PATH_NOT_FOUND == ERROR_PATH_NOT_FOUND &&
+                  OS_ERROR_ACCESS_DENIED == ERROR_ACCESS_DENIED && OS_ERROR_INVALID_HANDLE == ERROR_INVALID_HANDLE &&
+                  OS_ERROR_NOT_ENOUGH_MEMORY == ERROR_NOT_ENOUGH_MEMORY &&
+                  OS_ERROR_INVALID_PARAMETER == ERROR_INVALID_PARAMETER && OS_ERROR_MORE_DATA == ERROR_MORE_DATA &&
+                  OS_ERROR_NO_MORE_ITEMS == ERROR_NO_MORE_ITEMS &&
+                  OS_ERROR_SERVICE_REQUEST_TIMEOUT == ERROR_SERVICE_REQUEST_TIMEOUT &&
+                  OS_ERROR_INVALID_SERVICE_CONTROL == ERROR_INVALID_SERVICE_CONTROL &&
+                  OS_ERROR_SERVICE_DOES_NOT_EXIST == ERROR_SERVICE_DOES_NOT_EXIST &&
+                  OS_ERROR_SERVICE_CANNOT_ACCEPT_CTRL == ERROR_SERVICE_CANNOT_ACCEPT_CTRL &&
+                  OS_ERROR_SERVICE_ALREADY_RUNNING == ERROR_SERVICE_ALREADY_RUNNING,
+              "error codes");
+static_assert(OS_MOVEFILE_DELAY_UNTIL_REBOOT == MOVEFILE_DELAY_UNTIL_REBOOT, "MoveFileEx flag");
+static_assert(OS_MB_OK == MB_OK && OS_MB_ICONERROR == MB_ICONERROR && OS_MB_ICONINFORMATION == MB_ICONINFORMATION &&
+                  OS_IDOK == IDOK,
+              "message box");
+static_assert(OS_KEY_READ == KEY_READ && OS_KEY_WOW64_64KEY == KEY_WOW64_64KEY && OS_KEY_WOW64_32KEY == KEY_WOW64_32KEY,
+              "registry access");
+static_assert(OS_REG_NONE == REG_NONE && OS_REG_SZ == REG_SZ && OS_REG_EXPAND_SZ == REG_EXPAND_SZ &&
+                  OS_REG_BINARY == REG_BINARY && OS_REG_DWORD == REG_DWORD && OS_REG_MULTI_SZ == REG_MULTI_SZ,
+              "registry value types");
+static_assert(OS_CREATE_NO_WINDOW == CREATE_NO_WINDOW && OS_INFINITE == INFINITE && OS_WAIT_OBJECT_0 == WAIT_OBJECT_0 &&
+                  OS_WAIT_FAILED == WAIT_FAILED,
+              "processes");
+static_assert(OS_SC_MANAGER_ALL_ACCESS == SC_MANAGER_ALL_ACCESS && OS_SERVICE_ALL_ACCESS == SERVICE_ALL_ACCESS &&
+                  OS_SERVICE_CONTROL_STOP == SERVICE_CONTROL_STOP && OS_SERVICE_STOPPED == SERVICE_STOPPED &&
+                  OS_SERVICE_START_PENDING == SERVICE_START_PENDING &&
+                  OS_SERVICE_STOP_PENDING == SERVICE_STOP_PENDING && OS_SERVICE_RUNNING == SERVICE_RUNNING,
+              "services");
 
 void OsGetLocalTime(OsSystemTime* time) { GetLocalTime(reinterpret_cast<SYSTEMTIME*>(time)); }
 
@@ -25,8 +87,6 @@ OsDword OsGetShortPathName(const char* longPath, char* shortPath, OsDword size)
 {
     return GetShortPathNameA(longPath, shortPath, size);
 }
-
-OsDword OsGetLastError(void) { return GetLastError(); }
 
 int OsMoveFileEx(const char* existingFile, const char* newFile, OsDword flags)
 {

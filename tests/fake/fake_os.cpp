@@ -22,16 +22,54 @@ std::string Lower(const std::string& text)
 bool SameText(const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }
 
 // ---- Failure injection ----
+// The seam calls that can be made to fail, by name, in the order of platform/os.h. Each of them asks
+// ShouldFail or FailsWithLastError under this name. A name fake::Fail is given that is not here
+// (misspelt, or a call the fake never fails) would inject nothing and let a test pass for the wrong
+// reason, so it stops the run; so does a name the fake itself asks about that is not here.
+const char* const kFailableCalls[] = {
+    "OsExpandEnvironmentStrings",
+    "OsGetCurrentDirectory",
+    "OsGetWindowsDirectory",
+    "OsGetShortPathName",
+    "OsMoveFileEx",
+    "OsCopyFile",
+    "OsAppendToFile",
+    "OsRegOpenKeyEx",
+    "OsRegQueryValueEx",
+    "OsRegEnumKeyEx",
+    "OsRegEnumValue",
+    "OsCreateProcess",
+    "OsGetExitCodeProcess",
+    "OsOpenSCManager",
+    "OsOpenService",
+    "OsQueryServiceStatus",
+    "OsStartService",
+    "OsControlService",
+    "OsCloseServiceHandle",
+};
+
+void RequireFailableCall(const char* who, const char* call)
+{
+    for (const char* known : kFailableCalls)
+        if (strcmp(call, known) == 0) return;
+    fprintf(stderr, "%s: \"%s\" is not a seam call that the fake machine can make fail\n", who, call);
+    abort();
+}
+
 struct FailRule {
     long error;
     int skip;
     int times;
 };
 std::map<std::string, FailRule> g_failures;
+// The calling thread's last error, set by every failing BOOL- or handle-returning call as Windows
+// sets it. The seam has no call that reads it (the programs never ask), so it is kept for the model's
+// sake and for a debugger.
 OsDword g_lastError = 0;
 
 bool ShouldFail(const char* call, long* error)
 {
+    RequireFailableCall("fake machine", call);
     auto it = g_failures.find(call);
     if (it == g_failures.end()) return false;
     if (it->second.skip > 0) {
@@ -64,12 +102,10 @@ struct RegNode {
     std::vector<RegValue> values;                   // in enumeration order
     bool readOnly = false;
 };
-RegNode g_registry[2]; // one HKEY_LOCAL_MACHINE per view
-struct OpenKey {
-    RegNode* node;
-    fake::View view;
-};
-std::map<uintptr_t, OpenKey> g_openKeys;
+// HKEY_LOCAL_MACHINE: one tree for both views, as on 64-bit Windows. The 32-bit view differs only
+// below SOFTWARE, which it sees as SOFTWARE\Wow6432Node (see Step).
+RegNode g_localMachine;
+std::map<uintptr_t, RegNode*> g_openKeys;
 uintptr_t g_nextHandle = 0x1000;
 
 std::vector<std::string> SplitPath(const std::string& path, bool* valid)
@@ -91,21 +127,33 @@ std::vector<std::string> SplitPath(const std::string& path, bool* valid)
     return parts;
 }
 
-RegNode* FindChild(RegNode* node, const std::string& name)
+// The child key name of node, made first when create is set and it is missing; nullptr when it is
+// missing otherwise. A step from HKEY_LOCAL_MACHINE into SOFTWARE in the 32-bit view goes on into
+// SOFTWARE\Wow6432Node, the registry redirector's one effect for these programs; every other key is
+// shared by both views. (Windows also shares a few keys below SOFTWARE; the programs read none.)
+RegNode* Step(RegNode* node, const std::string& name, fake::View view, bool create)
 {
-    for (auto& child : node->children)
-        if (SameText(child->name, name)) return child.get();
-    return nullptr;
+    RegNode* child = nullptr;
+    for (auto& candidate : node->children)
+        if (SameText(candidate->name, name)) child = candidate.get();
+    if (child == nullptr && create) {
+        node->children.push_back(std::make_unique<RegNode>());
+        child = node->children.back().get();
+        child->name = name;
+    }
+    if (child != nullptr && node == &g_localMachine && view == fake::View32 && SameText(name, "SOFTWARE"))
+        return Step(child, "Wow6432Node", view, create);
+    return child;
 }
 
-RegNode* FindNode(RegNode* from, const std::string& path)
+RegNode* FindNode(RegNode* from, const std::string& path, fake::View view)
 {
     bool valid = true;
     std::vector<std::string> parts = SplitPath(path, &valid);
     if (!valid) return nullptr;
     RegNode* node = from;
     for (const std::string& part : parts) {
-        node = FindChild(node, part);
+        node = Step(node, part, view, false);
         if (!node) return nullptr;
     }
     return node;
@@ -115,29 +163,17 @@ RegNode* MakeNode(const std::string& path, fake::View view)
 {
     bool valid = true;
     std::vector<std::string> parts = SplitPath(path, &valid);
-    RegNode* node = &g_registry[view];
-    for (const std::string& part : parts) {
-        RegNode* child = FindChild(node, part);
-        if (!child) {
-            node->children.push_back(std::make_unique<RegNode>());
-            child = node->children.back().get();
-            child->name = part;
-        }
-        node = child;
-    }
+    RegNode* node = &g_localMachine;
+    for (const std::string& part : parts)
+        node = Step(node, part, view, true);
     return node;
 }
 
-bool ResolveKey(OsKey key, OpenKey* out)
+RegNode* ResolveKey(OsKey key)
 {
-    if (key == OS_HKEY_LOCAL_MACHINE) {
-        *out = OpenKey{&g_registry[fake::View32], fake::View32};
-        return true;
-    }
+    if (key == OS_HKEY_LOCAL_MACHINE) return &g_localMachine;
     auto it = g_openKeys.find(reinterpret_cast<uintptr_t>(key));
-    if (it == g_openKeys.end()) return false;
-    *out = it->second;
-    return true;
+    return it == g_openKeys.end() ? nullptr : it->second;
 }
 
 // ---- Processes ----
@@ -151,7 +187,7 @@ std::map<uintptr_t, OsDword> g_processHandles; // handle -> exit code (threads c
 // ---- Services ----
 struct Service {
     std::string name; // as it was added
-    fake::ServiceSpec setup;
+    fake::ServiceSetup setup;
     OsDword state;
     OsDword target; // the state a pending service moves to
     OsDword requestTick;
@@ -347,10 +383,9 @@ void Reset()
 {
     g_failures.clear();
     g_lastError = 0;
-    for (RegNode& root : g_registry) {
-        root.children.clear();
-        root.values.clear();
-    }
+    g_localMachine.children.clear();
+    g_localMachine.values.clear();
+    g_localMachine.readOnly = false;
     g_openKeys.clear();
     g_programs.clear();
     g_started.clear();
@@ -421,7 +456,7 @@ const std::vector<Started>& StartedProcesses() { return g_started; }
 
 int OpenHandleCount() { return static_cast<int>(g_processHandles.size()); }
 
-void AddService(const std::string& name, const ServiceSpec& setup)
+void AddService(const std::string& name, const ServiceSetup& setup)
 {
     g_services[Lower(name)] = Service{name, setup, setup.state, setup.state, g_tick};
 }
@@ -503,7 +538,11 @@ void SetSmbiosTables(const std::vector<std::optional<std::vector<uint8_t>>>& tab
     g_smbiosStatus = status;
 }
 
-void Fail(const std::string& call, long error, int skip, int times) { g_failures[call] = FailRule{error, skip, times}; }
+void Fail(const std::string& call, long error, int skip, int times)
+{
+    RequireFailableCall("fake::Fail", call.c_str());
+    g_failures[call] = FailRule{error, skip, times};
+}
 
 } // namespace fake
 
@@ -561,8 +600,6 @@ OsDword OsGetShortPathName(const char* longPath, char* shortPath, OsDword size)
     auto it = g_shortPaths.find(Lower(Normalize(longPath)));
     return CopyOut(it == g_shortPaths.end() ? std::string(longPath) : it->second, shortPath, size);
 }
-
-OsDword OsGetLastError(void) { return g_lastError; }
 
 int OsMoveFileEx(const char* existingFile, const char* newFile, OsDword flags)
 {
@@ -628,17 +665,17 @@ long OsRegOpenKeyEx(OsKey root, const char* subKey, OsDword, OsDword access, OsK
 {
     long error = 0;
     if (ShouldFail("OsRegOpenKeyEx", &error)) return error;
-    OpenKey parent;
-    if (!ResolveKey(root, &parent)) return OS_ERROR_INVALID_HANDLE;
-    if (access & OS_KEY_WOW64_64KEY) {
-        if (root == OS_HKEY_LOCAL_MACHINE) parent = OpenKey{&g_registry[fake::View64], fake::View64};
-    }
-    RegNode* node = FindNode(parent.node, subKey ? subKey : "");
+    RegNode* parent = ResolveKey(root);
+    if (!parent) return OS_ERROR_INVALID_HANDLE;
+    // The view is this call's own, as on Windows: the programs are 32-bit, so without
+    // KEY_WOW64_64KEY a path through HKLM\SOFTWARE lands in the 32-bit view.
+    fake::View view = access & OS_KEY_WOW64_64KEY ? fake::View64 : fake::View32;
+    RegNode* node = FindNode(parent, subKey ? subKey : "", view);
     if (!node) return OS_ERROR_FILE_NOT_FOUND;
     if (node->readOnly && (access & ~static_cast<OsDword>(OS_KEY_READ | OS_KEY_WOW64_64KEY | OS_KEY_WOW64_32KEY)))
         return OS_ERROR_ACCESS_DENIED;
     uintptr_t handle = g_nextHandle += 4;
-    g_openKeys[handle] = OpenKey{node, parent.view};
+    g_openKeys[handle] = node;
     *result = reinterpret_cast<OsKey>(handle);
     return OS_ERROR_SUCCESS;
 }
@@ -647,10 +684,10 @@ long OsRegQueryValueEx(OsKey key, const char* valueName, OsDword* type, uint8_t*
 {
     long error = 0;
     if (ShouldFail("OsRegQueryValueEx", &error)) return error;
-    OpenKey open;
-    if (!ResolveKey(key, &open)) return OS_ERROR_INVALID_HANDLE;
+    RegNode* open = ResolveKey(key);
+    if (!open) return OS_ERROR_INVALID_HANDLE;
     std::string name = valueName ? valueName : "";
-    for (const RegValue& value : open.node->values) {
+    for (const RegValue& value : open->values) {
         if (!SameText(value.name, name)) continue;
         OsDword length = static_cast<OsDword>(value.data.size());
         if (type) *type = value.type;
@@ -682,20 +719,20 @@ long OsRegEnumKeyEx(OsKey key, OsDword index, char* name, OsDword* nameSize)
 {
     long error = 0;
     if (ShouldFail("OsRegEnumKeyEx", &error)) return error;
-    OpenKey open;
-    if (!ResolveKey(key, &open)) return OS_ERROR_INVALID_HANDLE;
-    if (index >= open.node->children.size()) return OS_ERROR_NO_MORE_ITEMS;
-    return EnumName(open.node->children[index]->name, name, nameSize);
+    RegNode* open = ResolveKey(key);
+    if (!open) return OS_ERROR_INVALID_HANDLE;
+    if (index >= open->children.size()) return OS_ERROR_NO_MORE_ITEMS;
+    return EnumName(open->children[index]->name, name, nameSize);
 }
 
 long OsRegEnumValue(OsKey key, OsDword index, char* name, OsDword* nameSize)
 {
     long error = 0;
     if (ShouldFail("OsRegEnumValue", &error)) return error;
-    OpenKey open;
-    if (!ResolveKey(key, &open)) return OS_ERROR_INVALID_HANDLE;
-    if (index >= open.node->values.size()) return OS_ERROR_NO_MORE_ITEMS;
-    return EnumName(open.node->values[index].name, name, nameSize);
+    RegNode* open = ResolveKey(key);
+    if (!open) return OS_ERROR_INVALID_HANDLE;
+    if (index >= open->values.size()) return OS_ERROR_NO_MORE_ITEMS;
+    return EnumName(open->values[index].name, name, nameSize);
 }
 
 long OsRegCloseKey(OsKey key)

@@ -1,10 +1,10 @@
 // An in-memory Windows machine behind platform/os.h, for the native tests.
 //
-// It is a model, not a mock: a registry tree with two views, a service table whose services move
-// through their pending states on a virtual clock, programs that can be started, a file table, the
-// Windows and current directories, and a record of message boxes, standard output, started command
-// lines and sleeps. Tests state a machine with the functions below, run a program or an operation
-// on it, and look at the outcome.
+// It is a model, not a mock: a registry with the 32-bit and 64-bit views of 64-bit Windows, a
+// service table whose services move through their pending states on a virtual clock, programs that
+// can be started, a file table, the Windows and current directories, and a record of message boxes,
+// standard output, started command lines and sleeps. Tests state a machine with the functions
+// below, run a program or an operation on it, and look at the outcome.
 #ifndef TESTS_FAKE_FAKE_OS_H
 #define TESTS_FAKE_FAKE_OS_H
 
@@ -26,7 +26,10 @@ void Reset();
 
 // ---- Registry ----
 // Paths are below HKEY_LOCAL_MACHINE, without a leading backslash, compared without regard to case.
-// View32 is what a 32-bit program sees by default; View64 is reached with KEY_WOW64_64KEY.
+// There is one tree, and the views differ only below SOFTWARE, as on 64-bit Windows: View32 is what
+// a 32-bit program sees by default, and its SOFTWARE is the 64-bit view's SOFTWARE\Wow6432Node;
+// View64 is reached with KEY_WOW64_64KEY. Any other path (SYSTEM\..., a key right below
+// HKEY_LOCAL_MACHINE) names the same key in both views.
 enum View { View32, View64 };
 void AddKey(const std::string& path, View view = View32);
 void SetValue(const std::string& keyPath, const std::string& name, OsDword type, const std::vector<uint8_t>& data,
@@ -50,7 +53,7 @@ int OpenHandleCount(); // process and thread handles open now
 
 // ---- Services ----
 const OsDword kNever = 0xFFFFFFFFu;
-struct ServiceSpec {
+struct ServiceSetup {
     OsDword state = OS_SERVICE_RUNNING;
     OsDword waitHint = 0;
     OsDword pendingMs = 0;            // time in the pending state after a request; kNever: forever
@@ -59,7 +62,7 @@ struct ServiceSpec {
     bool refuseStop = false;          // ControlService(STOP) fails
     bool refuseStart = false;         // StartService fails
 };
-void AddService(const std::string& name, const ServiceSpec& setup);
+void AddService(const std::string& name, const ServiceSetup& setup);
 OsDword ServiceState(const std::string& name); // the state now, on the virtual clock
 struct ServiceRequest {
     std::string service;
@@ -113,7 +116,9 @@ void SetSmbiosTables(const std::vector<std::optional<std::vector<uint8_t>>>& tab
 // ---- Failures ----
 // Makes the named seam call ("OsRegOpenKeyEx", "OsQueryServiceStatus", ...) fail with the given
 // error, after letting skip calls of it succeed, for times calls. A call that returns a status
-// returns the error; one that returns a BOOL or a handle returns 0 and sets the last error.
+// returns the error; one that returns a BOOL or a handle returns 0 and sets the last error. A name
+// that is not a seam call the fake can make fail stops the test run with a message, since it would
+// inject nothing.
 void Fail(const std::string& call, long error, int skip = 0, int times = 1);
 
 } // namespace fake

@@ -60,7 +60,7 @@ class RunSequenceTest : public MachineTest
         if (setup.installed)
             fake::SetString("SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\kvn4.22.00pf2", "qxFix", "");
         if (setup.product[0]) fake::SetSmbiosTables({SmbiosTable("Maker", setup.product)});
-        fake::ServiceSpec service;
+        fake::ServiceSetup service;
         service.state = setup.supportState;
         if (setup.supportState) fake::AddService("QRBIPC", service);
         service.state = setup.serverState;
@@ -270,7 +270,7 @@ TEST_F(RunSequenceTest, ServiceThatWillNotStopEndsTheRunAndWhatWasStoppedStartsA
     for (const Case& c : cases) {
         fake::Reset();
         Prepare(MachineSpec{});
-        fake::ServiceSpec refusing;
+        fake::ServiceSetup refusing;
         refusing.refuseStop = true;
         fake::AddService(c.refusing, refusing);
         EXPECT_EQ(Run({"silent"}), 1) << c.label;
@@ -318,7 +318,7 @@ TEST_F(RunSequenceTest, FailedRunStartsAgainExactlyTheServicesItStopped)
         Prepare(setup);
         fake::AddProgram(kServerSetup, c.setupExit);
         if (c.supportWillNotStart) {
-            fake::ServiceSpec refusing;
+            fake::ServiceSetup refusing;
             refusing.refuseStart = true;
             fake::AddService("QRBIPC", refusing);
         }

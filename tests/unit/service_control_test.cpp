@@ -13,18 +13,18 @@ namespace
 
 const char kService[] = "QRBIPC";
 
-fake::ServiceSpec Behaviour(OsDword state, OsDword pendingMs = 0, OsDword waitHint = 0)
+fake::ServiceSetup Behaviour(OsDword state, OsDword pendingMs = 0, OsDword waitHint = 0)
 {
-    fake::ServiceSpec setup;
+    fake::ServiceSetup setup;
     setup.state = state;
     setup.pendingMs = pendingMs;
     setup.waitHint = waitHint;
     return setup;
 }
 
-fake::ServiceSpec Refusing(OsDword state)
+fake::ServiceSetup Refusing(OsDword state)
 {
-    fake::ServiceSpec setup = Behaviour(state);
+    fake::ServiceSetup setup = Behaviour(state);
     setup.refuseStop = true;
     setup.refuseStart = true;
     return setup;
@@ -60,7 +60,7 @@ std::vector<std::string> Requests()
 struct Case {
     const char* label;
     bool installed;
-    fake::ServiceSpec setup;
+    fake::ServiceSetup setup;
     const char* failCall; // a seam call that fails, after failSkip calls of it succeed
     int failSkip;
     int result;
@@ -138,7 +138,7 @@ TEST_F(ServiceControlTest, StopTellsWhetherThisCallStoppedTheService)
     struct {
         const char* label;
         bool installed;
-        fake::ServiceSpec setup;
+        fake::ServiceSetup setup;
         const char* failCall;
         int failSkip;
         bool accepted;
@@ -246,13 +246,13 @@ TEST_F(ServiceControlTest, PendingServiceIsPolledAsLongAsItsWaitHintAndProgressA
 {
     struct Poll {
         const char* label;
-        fake::ServiceSpec setup;
+        fake::ServiceSetup setup;
         OsDword startTick;
         std::vector<OsDword> sleeps;
         const char* outcome;
     };
     auto progressing = [](OsDword pendingMs, OsDword waitHint, OsDword every, OsDword forMs) {
-        fake::ServiceSpec setup = Behaviour(OS_SERVICE_RUNNING, pendingMs, waitHint);
+        fake::ServiceSetup setup = Behaviour(OS_SERVICE_RUNNING, pendingMs, waitHint);
         setup.checkpointEveryMs = every;
         setup.checkpointForMs = forMs;
         return setup;
@@ -295,7 +295,7 @@ TEST_F(ServiceControlTest, PendingServiceIsPolledAsLongAsItsWaitHintAndProgressA
 
 TEST_F(ServiceControlTest, StartPollsAPendingServiceThatMakesProgress)
 {
-    fake::ServiceSpec setup = Behaviour(OS_SERVICE_STOPPED, 4500, 0);
+    fake::ServiceSetup setup = Behaviour(OS_SERVICE_STOPPED, 4500, 0);
     setup.checkpointEveryMs = 500;
     fake::AddService(kService, setup);
     EXPECT_EQ(StartNamedService(kService), 0);
