@@ -23,13 +23,14 @@ static const char kInstallFailed[] = "ERROR: Installation of " PATCH_NAME " patc
 // the 256-byte path buffers, whatever file name follows.
 static const OsDword kShortRootSize = 80;
 
-// The product's services, and the names its messages give them.
+namespace
+{
+
+// One of the product's services, and the name its messages give it.
 struct ProductService {
     const char* name;
     const char* title;
 };
-static const ProductService kSupportService = {"QRBIPC", "Support"};
-static const ProductService kServerService = {"QRBSERVER", "Server"};
 
 // The product's services that this run stopped: the ones it sent a stop that the service accepted. A
 // service found stopped, or not installed, is not among them.
@@ -37,6 +38,11 @@ struct ServicesStopped {
     bool support;
     bool server;
 };
+
+} // namespace
+
+static const ProductService kSupportService = {"QRBIPC", "Support"};
+static const ProductService kServerService = {"QRBSERVER", "Server"};
 
 static void ShowError(const char* text) { OsMessageBox(nullptr, text, kCaption, OS_MB_OK | OS_MB_ICONERROR); }
 

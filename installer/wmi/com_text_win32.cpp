@@ -1,12 +1,7 @@
 #include "installer/wmi/com_text_win32.h"
 
-namespace
-{
-
 // The error of a failed conversion; never a success code, even when the thread's last error is 0.
-HRESULT ConversionError(DWORD lastError) { return lastError != 0 ? HRESULT_FROM_WIN32(lastError) : E_FAIL; }
-
-} // namespace
+static HRESULT ConversionError(DWORD lastError) { return lastError != 0 ? HRESULT_FROM_WIN32(lastError) : E_FAIL; }
 
 ComText::ComText(const char* text) : text_(nullptr)
 {

@@ -4,27 +4,20 @@
 
 #include <string.h>
 
+#include "common/text.h"
 #include "installer/wmi/smbios_identity.h"
 #include "platform/os.h"
 
-namespace
-{
-
-void WalkTableInto(const OsByteSource* table, void* identity)
+static void WalkTableInto(const OsByteSource* table, void* identity)
 {
     WalkSmbiosTable(table, static_cast<HardwareIdentity*>(identity));
 }
 
 // Copies a field out to a caller's buffer of at least size bytes, when the buffer was given.
-void CopyOut(char* buffer, size_t size, const char* field)
+static void CopyOut(char* buffer, size_t size, const char* field)
 {
-    if (buffer == nullptr) return;
-    size_t length = strnlen(field, size - 1);
-    memcpy(buffer, field, length);
-    buffer[length] = 0;
+    if (buffer != nullptr) CopyTextCut(buffer, size, field);
 }
-
-} // namespace
 
 long ReadSmbiosIdentity(HardwareIdentity* identity) { return OsReadRawSmbiosTables(WalkTableInto, identity); }
 

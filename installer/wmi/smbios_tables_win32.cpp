@@ -42,7 +42,9 @@ class ClearAtEnd
     VARIANT* value_;
 };
 
-long ArrayUpperBound(const void* context, long* upperBound)
+} // namespace
+
+static long ArrayUpperBound(const void* context, long* upperBound)
 {
     LONG bound = 0;
     HRESULT status = SafeArrayGetUBound(static_cast<SAFEARRAY*>(const_cast<void*>(context)), 1, &bound);
@@ -50,14 +52,14 @@ long ArrayUpperBound(const void* context, long* upperBound)
     return status;
 }
 
-long ArrayElement(const void* context, long index, uint8_t* value)
+static long ArrayElement(const void* context, long index, uint8_t* value)
 {
     LONG position = index;
     return SafeArrayGetElement(static_cast<SAFEARRAY*>(const_cast<void*>(context)), &position, value);
 }
 
 // A one-dimensional array of single bytes; anything else (VT_NULL among others) is no table.
-bool IsByteArray(const VARIANT* value)
+static bool IsByteArray(const VARIANT* value)
 {
     if (V_VT(value) != (VT_ARRAY | VT_UI1) || V_ARRAY(value) == nullptr) return false;
     return SafeArrayGetDim(V_ARRAY(value)) == 1 && SafeArrayGetElemsize(V_ARRAY(value)) == 1;
@@ -65,7 +67,7 @@ bool IsByteArray(const VARIANT* value)
 
 // Hands the "SMBiosData" array of one instance to visit; an instance whose value cannot be read, or
 // is not an array of bytes, is skipped.
-void VisitInstance(IWbemClassObject* instance, OsSmbiosTableVisitor visit, void* visitorContext)
+static void VisitInstance(IWbemClassObject* instance, OsSmbiosTableVisitor visit, void* visitorContext)
 {
     VARIANT value;
     VariantInit(&value);
@@ -82,7 +84,7 @@ void VisitInstance(IWbemClassObject* instance, OsSmbiosTableVisitor visit, void*
     visit(&table, visitorContext);
 }
 
-long ReadTables(OsSmbiosTableVisitor visit, void* visitorContext)
+static long ReadTables(OsSmbiosTableVisitor visit, void* visitorContext)
 {
     ComScope scope;
     HRESULT status = scope.Start();
@@ -109,8 +111,6 @@ long ReadTables(OsSmbiosTableVisitor visit, void* visitorContext)
     }
     return status;
 }
-
-} // namespace
 
 long OsReadRawSmbiosTables(OsSmbiosTableVisitor visit, void* visitorContext)
 {

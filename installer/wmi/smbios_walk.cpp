@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <string.h>
 
+#include "common/text.h"
 #include "installer/wmi/smbios_identity.h"
 
 namespace
@@ -20,9 +21,11 @@ struct Table {
     long upperBound;
 };
 
+} // namespace
+
 // Reads the byte at position + offset, or says that it lies past the end of the table (or cannot
 // be read). position is never past the upper bound when this is called.
-bool ReadAt(const Table* table, long position, long offset, uint8_t* value)
+static bool ReadAt(const Table* table, long position, long offset, uint8_t* value)
 {
     if (position < 0 || position > table->upperBound || offset > table->upperBound - position) return false;
     return table->source->getElement(table->source->context, position + offset, value) == 0;
@@ -32,7 +35,7 @@ bool ReadAt(const Table* table, long position, long offset, uint8_t* value)
 // into slots (when given, zero-filled first). Characters past the 63rd of a string and strings past
 // the 16th are read and dropped. Returns false when the table ends before the set does; otherwise
 // next is the index just after the set.
-bool ReadStringSet(const Table* table, long start, StringSlots* slots, long* next)
+static bool ReadStringSet(const Table* table, long start, StringSlots* slots, long* next)
 {
     if (slots != nullptr) memset(slots, 0, sizeof *slots);
     int slot = 0;
@@ -58,27 +61,18 @@ bool ReadStringSet(const Table* table, long start, StringSlots* slots, long* nex
 }
 
 // The text of string number n (1 to 16); any other number reads as empty text.
-const char* Slot(const StringSlots* slots, uint8_t number)
+static const char* Slot(const StringSlots* slots, uint8_t number)
 {
     if (number < 1 || number > kSlotCount) return "";
     return slots->slot[number - 1];
 }
 
-// Copies text into a field of size bytes, cut to size - 1 characters.
-void CopyCut(char* field, size_t size, const char* text)
-{
-    size_t length = strlen(text);
-    if (length > size - 1) length = size - 1;
-    memcpy(field, text, length);
-    field[length] = 0;
-}
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // The number at character position of text, read as atoi reads one: leading white space, an
 // optional sign, decimal digits up to the first non-digit. 0 when nothing is readable or position
 // lies past the end; a number too large for 32 bits stops at the largest (or smallest) value.
-int32_t ReadNumberAt(const char* text, size_t position)
+static int32_t ReadNumberAt(const char* text, size_t position)
 {
     if (position > strlen(text)) return 0;
     const char* c = text + position;
@@ -96,7 +90,8 @@ int32_t ReadNumberAt(const char* text, size_t position)
 }
 
 // BIOS Information: string numbers of Vendor (offset 4), BIOS Version (5), Release Date (8).
-bool WalkBiosInformation(const Table* table, long position, uint8_t length, HardwareIdentity* identity, long* next)
+static bool WalkBiosInformation(const Table* table, long position, uint8_t length, HardwareIdentity* identity,
+                                long* next)
 {
     uint8_t vendor = 0, version = 0, date = 0;
     if (!ReadAt(table, position, 4, &vendor) || !ReadAt(table, position, 5, &version) ||
@@ -104,8 +99,8 @@ bool WalkBiosInformation(const Table* table, long position, uint8_t length, Hard
         return false;
     StringSlots slots;
     if (length > table->upperBound - position || !ReadStringSet(table, position + length, &slots, next)) return false;
-    if (vendor != 0) CopyCut(identity->biosVendor, sizeof identity->biosVendor, Slot(&slots, vendor));
-    if (version != 0) CopyCut(identity->biosVersion, sizeof identity->biosVersion, Slot(&slots, version));
+    if (vendor != 0) CopyTextCut(identity->biosVendor, sizeof identity->biosVendor, Slot(&slots, vendor));
+    if (version != 0) CopyTextCut(identity->biosVersion, sizeof identity->biosVersion, Slot(&slots, version));
     const char* releaseDate = Slot(&slots, date);
     if (date != 0 && releaseDate[0] != 0) {
         identity->biosReleaseMonth = ReadNumberAt(releaseDate, 0);
@@ -117,7 +112,8 @@ bool WalkBiosInformation(const Table* table, long position, uint8_t length, Hard
 
 // System Information: string numbers of Manufacturer (offset 4), Product Name (5), Version (6) and
 // Serial Number (7).
-bool WalkSystemInformation(const Table* table, long position, uint8_t length, HardwareIdentity* identity, long* next)
+static bool WalkSystemInformation(const Table* table, long position, uint8_t length, HardwareIdentity* identity,
+                                  long* next)
 {
     uint8_t manufacturer = 0, product = 0, version = 0, serial = 0;
     if (!ReadAt(table, position, 4, &manufacturer) || !ReadAt(table, position, 5, &product) ||
@@ -125,25 +121,24 @@ bool WalkSystemInformation(const Table* table, long position, uint8_t length, Ha
         return false;
     StringSlots slots;
     if (length > table->upperBound - position || !ReadStringSet(table, position + length, &slots, next)) return false;
-    if (manufacturer != 0) CopyCut(identity->manufacturer, sizeof identity->manufacturer, Slot(&slots, manufacturer));
+    if (manufacturer != 0)
+        CopyTextCut(identity->manufacturer, sizeof identity->manufacturer, Slot(&slots, manufacturer));
     if (product != 0) {
-        CopyCut(identity->productName, sizeof identity->productName, Slot(&slots, product));
+        CopyTextCut(identity->productName, sizeof identity->productName, Slot(&slots, product));
         CutMachineType(identity->productName, identity->machineType);
     }
-    if (version != 0) CopyCut(identity->version, sizeof identity->version, Slot(&slots, version));
-    if (serial != 0) CopyCut(identity->serialNumber, sizeof identity->serialNumber, Slot(&slots, serial));
+    if (version != 0) CopyTextCut(identity->version, sizeof identity->version, Slot(&slots, version));
+    if (serial != 0) CopyTextCut(identity->serialNumber, sizeof identity->serialNumber, Slot(&slots, serial));
     return true;
 }
 
 // Any other structure, the end-of-table structure (type 127) included, is passed over with its
 // strings.
-bool SkipStructure(const Table* table, long position, uint8_t length, long* next)
+static bool SkipStructure(const Table* table, long position, uint8_t length, long* next)
 {
     if (length > table->upperBound - position) return false;
     return ReadStringSet(table, position + length, nullptr, next);
 }
-
-} // namespace
 
 void WalkSmbiosTable(const OsByteSource* source, HardwareIdentity* identity)
 {
