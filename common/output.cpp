@@ -103,24 +103,29 @@ void WriteDebugLog(const char* message)
     AppendLogLine(message);
 }
 
-void WriteLogFormat(const char* format, ...)
+// Formats a message into kMessageSize bytes (cut to fit) and hands it to write.
+static void WriteFormatted(void (*write)(const char*), const char* format, va_list arguments) TEXT_PRINTF_FORMAT(2, 0);
+static void WriteFormatted(void (*write)(const char*), const char* format, va_list arguments)
 {
     char message[kMessageSize];
+    FormatTextV(message, sizeof message, format, arguments);
+    write(message);
+}
+
+void WriteLogFormat(const char* format, ...)
+{
     va_list arguments;
     va_start(arguments, format);
-    FormatTextV(message, sizeof message, format, arguments);
+    WriteFormatted(WriteLog, format, arguments);
     va_end(arguments);
-    WriteLog(message);
 }
 
 void WriteDebugLogFormat(const char* format, ...)
 {
-    char message[kMessageSize];
     va_list arguments;
     va_start(arguments, format);
-    FormatTextV(message, sizeof message, format, arguments);
+    WriteFormatted(WriteDebugLog, format, arguments);
     va_end(arguments);
-    WriteDebugLog(message);
 }
 
 void PrintMessage(const char* message)

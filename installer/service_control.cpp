@@ -89,7 +89,7 @@ static int StopOpenedService(OsScHandle service, const char* serviceName, bool* 
 
 // Starts an opened service and reports how it ended: 0, or -1 when its status cannot be read or the
 // start request is refused.
-static int StartOpenedService(OsScHandle service)
+static int StartOpenedService(OsScHandle service, const char*, bool*)
 {
     OsServiceStatus status;
     if (!QueryStatus(service, &status)) {
@@ -114,15 +114,15 @@ static int StartOpenedService(OsScHandle service)
     return 0;
 }
 
-int StopNamedService(const char* serviceName, bool* stopAccepted)
-{
-    bool accepted = false;
-    if (stopAccepted) *stopAccepted = false;
-    char message[kMessageSize];
-    FormatText(message, sizeof message, "Attempting to STOP the %s service", serviceName);
-    PrintMessage(message);
-    WriteLog(message);
+// What a stop or a start does once its service is open: 0, or -1 when the service control failed.
+typedef int (*OpenedServiceOperation)(OsScHandle service, const char* serviceName, bool* stopAccepted);
 
+// Opens the Service Control Manager and the service, runs the operation and closes both, with the
+// results both operations share: -1 when the manager cannot be opened or the operation failed, -2
+// (after notOpened is logged) when the service cannot be opened or the manager's handle not closed.
+static int OperateOnService(const char* serviceName, const char* notOpened, OpenedServiceOperation operate,
+                            bool* stopAccepted)
+{
     OsScHandle manager = OsOpenSCManager(nullptr, nullptr, OS_SC_MANAGER_ALL_ACCESS);
     if (!manager) {
         WriteLog(kOpenManagerFailed);
@@ -130,19 +130,31 @@ int StopNamedService(const char* serviceName, bool* stopAccepted)
     }
     OsScHandle service = OsOpenService(manager, serviceName, OS_SERVICE_ALL_ACCESS);
     if (!service) {
-        // Whatever the reason (not installed, access denied), it is reported as not installed.
-        FormatText(message, sizeof message, "The %s service does not exist as an installed service", serviceName);
-        WriteLog(message);
+        WriteLog(notOpened);
         CloseEarly(nullptr, manager);
         return -2;
     }
-    int result = StopOpenedService(service, serviceName, &accepted);
-    if (stopAccepted) *stopAccepted = accepted;
-    if (result != 0) {
+    if (operate(service, serviceName, stopAccepted) != 0) {
         CloseEarly(service, manager);
         return -1;
     }
     return CloseAtEnd(service, manager);
+}
+
+int StopNamedService(const char* serviceName, bool* stopAccepted)
+{
+    char message[kMessageSize];
+    FormatText(message, sizeof message, "Attempting to STOP the %s service", serviceName);
+    PrintMessage(message);
+    WriteLog(message);
+    // Whatever the reason the service cannot be opened (not installed, access denied), it is
+    // reported as not installed.
+    char notOpened[kMessageSize];
+    FormatText(notOpened, sizeof notOpened, "The %s service does not exist as an installed service", serviceName);
+    bool accepted = false;
+    int result = OperateOnService(serviceName, notOpened, StopOpenedService, &accepted);
+    if (stopAccepted) *stopAccepted = accepted;
+    return result;
 }
 
 int StartNamedService(const char* serviceName)
@@ -150,21 +162,5 @@ int StartNamedService(const char* serviceName)
     char message[kMessageSize];
     FormatText(message, sizeof message, "\nAttempting to START the %s service", serviceName);
     PrintMessage(message);
-
-    OsScHandle manager = OsOpenSCManager(nullptr, nullptr, OS_SC_MANAGER_ALL_ACCESS);
-    if (!manager) {
-        WriteLog(kOpenManagerFailed);
-        return -1;
-    }
-    OsScHandle service = OsOpenService(manager, serviceName, OS_SERVICE_ALL_ACCESS);
-    if (!service) {
-        WriteLog("Failed to open a handle to the Service");
-        CloseEarly(nullptr, manager);
-        return -2;
-    }
-    if (StartOpenedService(service) != 0) {
-        CloseEarly(service, manager);
-        return -1;
-    }
-    return CloseAtEnd(service, manager);
+    return OperateOnService(serviceName, "Failed to open a handle to the Service", StartOpenedService, nullptr);
 }

@@ -1,5 +1,6 @@
-// The seam implemented with the real Win32 calls: one forwarding call each.
-// (The raw SMBIOS tables are read through WMI in installer/wmi/.)
+// The seam implemented with the real Win32 calls: one forwarding call each, but for the log append,
+// which opens, locks, writes and closes. (The raw SMBIOS tables are read through WMI in
+// installer/wmi/.)
 #include <windows.h>
 
 #include <stddef.h>
