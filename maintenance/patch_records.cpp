@@ -256,8 +256,21 @@ static int ReadProductPatches(OsKey root, const char* treePath, const char* acco
     for (OsDword index = 0;; ++index) {
         OsDword nameSize = sizeof patchKeyName;
         long result = OsRegEnumKeyEx(patches, index, patchKeyName, &nameSize);
-        if (result == OS_ERROR_MORE_DATA) continue; // no packed patch code is that long
+        if (result == OS_ERROR_MORE_DATA) {
+            WriteDebugFormat("GetMsiPatchInfo passes over a patch key of %s whose name is longer than %d characters: "
+                             "it is not a patch code",
+                             caPatchKeyName, kNameSize - 1);
+            continue;
+        }
         if (result != OS_ERROR_SUCCESS) break;
+        // Only a packed GUID unpacks to a patch code; from any other name the Windows Installer would
+        // be asked to remove "{" or "{ZZZZZZZZ-...}". Such a key matches no record, so a record it
+        // would have matched keeps the patch code of a well-formed key, or none.
+        if (!IsPackedGuid(patchKeyName)) {
+            WriteDebugFormat("GetMsiPatchInfo passes over the patch key %s\\%s: its name is not a packed patch code",
+                             caPatchKeyName, patchKeyName);
+            continue;
+        }
         if (ReadInstallerPatch(root, caPatchKeyName, patchKeyName, productCode, list, count) != 0) status = -1;
     }
     OsRegCloseKey(patches);

@@ -31,7 +31,9 @@ int GetPatchInfo(OsKey root, const char* nodePath, PatchList* list);
 // Walks every account under treePath (below root, 64-bit view) and, for each distinct product code
 // of the list, the Windows Installer patch keys of that product. A record of that product whose
 // name occurs in a patch's DisplayName (case-sensitive) takes the patch code and install date; the
-// last match in walk order stands. Returns 0, or -1 when any step failed.
+// last match in walk order stands. A patch key whose name is not a packed GUID (32 hexadecimal
+// digits) gives no patch code: it is passed over with a debug line and matches no record. Returns
+// 0, or -1 when any step failed.
 int GetMsiPatchInfo(OsKey root, const char* treePath, PatchRecord* list, int count);
 
 // Composes each record's uninstallCommand from its product code and patch code.

@@ -1,7 +1,7 @@
 // Fuzzes the GUID conversions and the building of the patch list from odd registry data: any key
 // names, value names, value types and data, in both registry views, and any number of qxFix keys.
-// No crash, no write past a field, every field NUL-terminated within its width, no key left open,
-// and the list's memory freed (the leak check).
+// No crash, no write past a field, every field NUL-terminated within its width, a patch code only
+// from a well-formed patch key, no key left open, and the list's memory freed (the leak check).
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -19,6 +19,9 @@ namespace
 
 const char kNode[] = "SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches";
 const char kUserData[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData";
+// The Windows Installer's patch keys of the product that the qxFixes name.
+const std::string kPatches =
+    std::string(kUserData) + "\\S-1-5-18\\Products\\87654321DCBA10FE32547698BADCFE10\\Patches\\";
 
 class Input
 {
@@ -106,10 +109,7 @@ void BuildMachine(Input& input)
             break;
         case 3:
             // Half of the patch keys are named by a packed GUID, so that records are matched too.
-            fake::SetValue(std::string(kUserData) +
-                               "\\S-1-5-18\\Products\\87654321DCBA10FE32547698BADCFE10\\Patches\\" +
-                               (op & 0x40 ? PackedName(name) : name),
-                           valueName, type, data, fake::View64);
+            fake::SetValue(kPatches + (op & 0x40 ? PackedName(name) : name), valueName, type, data, fake::View64);
             break;
         case 4:
             fake::AddKey(std::string(kUserData) + "\\" + name + "\\Products", fake::View64);
@@ -118,10 +118,16 @@ void BuildMachine(Input& input)
             fake::Fail(op & 0x80 ? "OsRegQueryValueEx" : "OsRegOpenKeyEx", OS_ERROR_ACCESS_DENIED, op % 7);
             break;
         case 6:
-            // Many qxFixes at once, so that the list grows several times within a short input.
-            for (int i = 0, many = input.Byte(); i < many; ++i)
-                fake::SetString(std::string(kNode) + "\\" + name.substr(0, 8) + std::to_string(i), "BaseProductCode",
-                                kProducts[0]);
+            // Many qxFixes of one product at once, each named in the display name of a patch key
+            // that is, by turns, a packed GUID or the fuzzer's own text: the list grows several
+            // times within a short input, and malformed patch keys meet records they would match.
+            for (int i = 0, many = input.Byte(); i < many; ++i) {
+                std::string fix = name.substr(0, 8) + std::to_string(i);
+                std::string patch = (i + op) % 2 ? PackedName(std::to_string(i) + name) : name + std::to_string(i);
+                fake::SetString(std::string(kNode) + "\\" + fix, "BaseProductCode", kProducts[0]);
+                fake::SetString(kPatches + patch, "DisplayName", fix, fake::View64);
+                fake::SetString(kPatches + patch, "Installed", "20060129", fake::View64);
+            }
             break;
         }
     }
@@ -155,7 +161,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             CheckField(r.group, sizeof r.group);
             CheckField(r.baseProductCode, sizeof r.baseProductCode);
             if (r.name[0] == 0) abort();
-            if (strlen(r.packageCode) > kBracedGuidLength) abort();
+            // A patch code is either none or the unpacked form of a packed GUID.
+            if (r.packageCode[0] != 0) {
+                char packed[kPackedGuidLength + 1];
+                PackGuid(r.packageCode, packed, sizeof packed);
+                if (strlen(r.packageCode) != kBracedGuidLength || !IsPackedGuid(packed)) abort();
+            }
         }
         if (fake::OpenKeyCount() != 0) abort();
     }

@@ -281,4 +281,57 @@ TEST_F(PatchRecordsTest, WhenNoMoreRecordsCanBeHadTheListStopsAndCountsAsNotRead
     EXPECT_EQ(fake::OpenKeyCount(), 0);
 }
 
+TEST_F(PatchRecordsTest, APatchKeyWhoseNameIsNoPackedGuidGivesNoPatchCode)
+{
+    const std::string patches =
+        std::string(kUserData) + "\\" + kSystemAccount + "\\Products\\" + kProductAPacked + "\\Patches";
+    auto passedOver = [&](const std::string& key) {
+        return "GetMsiPatchInfo passes over the patch key " + patches + "\\" + key +
+               ": its name is not a packed patch code";
+    };
+    const struct {
+        const char* label;
+        std::string keyName;
+        const char* packageCode; // what the record gets
+        std::string message;     // the debug line that names the key passed over ("" for none)
+    } cases[] = {
+        {"32 letters beyond F", std::string(32, 'Z'), "", passedOver(std::string(32, 'Z'))},
+        {"8 digits", "D3C2B1A0", "", passedOver("D3C2B1A0")},
+        {"31 digits", std::string(kPatch1Packed, 31), "", passedOver(std::string(kPatch1Packed, 31))},
+        {"33 digits", std::string(kPatch1Packed) + "0", "", passedOver(std::string(kPatch1Packed) + "0")},
+        {"braced", kPatch1, "", passedOver(kPatch1)},
+        {"a blank inside", "D3C2B1A0F5E41706 8394A5B6C7D8E9F", "", passedOver("D3C2B1A0F5E41706 8394A5B6C7D8E9F")},
+        {"longer than a name buffer", std::string(300, 'A'), "",
+         "GetMsiPatchInfo passes over a patch key of " + patches +
+             " whose name is longer than 255 characters: it is not a patch code"},
+        {"lower case digits", "d3c2b1a0f5e4170628394a5b6c7d8e9f", "{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9}", ""},
+    };
+    for (const auto& c : cases) {
+        fake::Reset();
+        AddQxFix("kvn4.22.00pf2", "d", "g", kProductA);
+        AddInstallerPatch(kSystemAccount, kProductAPacked, c.keyName, "QX Critical Fix kvn4.22.00pf2", "20060129");
+        ASSERT_EQ(Build(), 1) << c.label;
+        EXPECT_STREQ(At(0).packageCode, c.packageCode) << c.label;
+        EXPECT_STREQ(At(0).installDate, c.packageCode[0] ? "20060129" : "") << c.label;
+        if (!c.message.empty()) EXPECT_TRUE(Logged(c.message)) << c.label;
+        // A key passed over is not even opened.
+        EXPECT_EQ(Logged("caDisplayNameKey for MsiGetPatchInfo is " + patches + "\\" + c.keyName), c.message.empty())
+            << c.label;
+    }
+
+    // Beside a well-formed key for the same qxFix, whichever comes first, the well-formed one stands.
+    for (bool malformedFirst : {true, false}) {
+        fake::Reset();
+        AddQxFix("kvn4.22.00pf2", "d", "g", kProductA);
+        if (malformedFirst)
+            AddInstallerPatch(kSystemAccount, kProductAPacked, std::string(32, 'Z'), "kvn4.22.00pf2", "20060101");
+        AddInstallerPatch(kSystemAccount, kProductAPacked, kPatch1Packed, "QX Critical Fix kvn4.22.00pf2", "20060129");
+        if (!malformedFirst)
+            AddInstallerPatch(kSystemAccount, kProductAPacked, std::string(32, 'Z'), "kvn4.22.00pf2", "20060101");
+        ASSERT_EQ(Build(), 1);
+        EXPECT_STREQ(At(0).packageCode, kPatch1) << malformedFirst;
+        EXPECT_STREQ(At(0).installDate, "20060129") << malformedFirst;
+    }
+}
+
 } // namespace

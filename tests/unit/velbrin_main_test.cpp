@@ -212,4 +212,16 @@ TEST_F(VelbrinMainTest, EveryOneOfTwentyOneQxFixesIsListedAndRemoved)
         EXPECT_EQ(fake::StartedProcesses()[n - 1].commandLine, started(n));
 }
 
+TEST_F(VelbrinMainTest, AQxFixWhosePatchKeyIsNoPackedGuidIsNotRemoved)
+{
+    AddQxFix("kvn4.22.00pf2", "Agent fix for the IPC service", "Critical", kProductA);
+    AddInstallerPatch(kSystemAccount, kProductAPacked, std::string(32, 'Z'), "QX Critical Fix kvn4.22.00pf2",
+                      "20060129");
+    fake::AddProgram(kMsiexec, 0);
+    EXPECT_EQ(Run({"REMOVE", "kvn4.22.00pf2"}), 1);
+    EXPECT_TRUE(fake::StartedProcesses().empty());
+    EXPECT_EQ(fake::Stdout(), "\nAttempting to uninstall kvn4.22.00pf2"
+                              "\nThe patch code of qxFix kvn4.22.00pf2 was not found. Unable to uninstall.");
+}
+
 } // namespace
