@@ -53,3 +53,13 @@ void UnpackGuid(const char* packed, char* guid, size_t size)
         output[kPackSource[i]] = input[i];
     StoreResult(guid, size, output);
 }
+
+static int IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+int IsPackedGuid(const char* text)
+{
+    int length = 0;
+    for (; text[length] != 0; ++length)
+        if (length == kPackedGuidLength || !IsHexDigit(text[length])) return 0;
+    return length == kPackedGuidLength;
+}

@@ -1,7 +1,8 @@
 // The two text forms of a GUID that the Windows Installer uses: the braced form
 // {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX} and the packed 32-character form of its registry key names.
 // Both conversions are plain character permutations: they test neither braces, hyphens nor hex
-// digits, keep the letter case, and read no further than the end of a short input.
+// digits, keep the letter case, and read no further than the end of a short input. A caller that
+// needs a real GUID tests the packed text first with IsPackedGuid.
 #ifndef MAINTENANCE_GUID_TEXT_H
 #define MAINTENANCE_GUID_TEXT_H
 
@@ -18,5 +19,9 @@ void PackGuid(const char* guid, char* packed, size_t size);
 // Packed to braced: the exact inverse of PackGuid. An empty input gives "{". guid (size bytes)
 // receives the result, or an empty text when it would not fit.
 void UnpackGuid(const char* packed, char* guid, size_t size);
+
+// True when text is a packed GUID as the Windows Installer names its keys: exactly 32 hexadecimal
+// digits, in either letter case. Only such a text unpacks to a GUID.
+int IsPackedGuid(const char* text);
 
 #endif

@@ -1,8 +1,6 @@
-// One installed qxFix as the maintenance tool knows it, and the list of them.
+// One installed qxFix as the maintenance tool knows it (the list of them: patch_list.h).
 #ifndef MAINTENANCE_PATCH_RECORD_H
 #define MAINTENANCE_PATCH_RECORD_H
-
-enum { kPatchListSize = 20 };
 
 // Seven NUL-terminated texts of fixed width. A text that does not fit its field is never stored in
 // part (Description and Group excepted, which are cut to fit).

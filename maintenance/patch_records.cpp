@@ -114,25 +114,37 @@ static int ReadPatchValues(OsKey key, PatchRecord* record)
     return status;
 }
 
-// Opens one qxFix key and fills record from it. Returns 0, -1 when the key could not be opened
-// (the record is then untouched) or -2 when it opened but a value failed.
-static int ReadPatchKey(OsKey root, const char* nodePath, const char* keyName, PatchRecord* record)
+enum KeyRead { kKeyRead, kKeyNotOpened, kKeyValueFailed, kKeyNoRecord };
+
+// Opens one qxFix key and adds its record, filled from it, to the list. Nothing is added when the
+// key cannot be opened (kKeyNotOpened) or no memory can be had for the record (kKeyNoRecord); a
+// value that fails leaves the record in the list (kKeyValueFailed).
+static KeyRead ReadPatchKey(OsKey root, const char* nodePath, const char* keyName, PatchList* list)
 {
     char keyPath[kKeyPathSize];
     OsKey key = NULL;
     if (FormatText(keyPath, sizeof keyPath, "%s%s\\", nodePath, keyName) != 0 ||
         OsRegOpenKeyEx(root, keyPath, 0, kProductAccess, &key) != OS_ERROR_SUCCESS) {
         WriteDebugFormat("Failed to open a handle to the registry key %s", keyPath);
-        return -1;
+        return kKeyNotOpened;
     }
-    CopyText(record->name, sizeof record->name, keyName);
-    WriteDebugFormat("qxFix has been set to %s", record->name);
-    int status = ReadPatchValues(key, record) == 0 ? 0 : -2;
+    KeyRead read = kKeyRead;
+    PatchRecord* record = AddPatchRecord(list);
+    if (record == NULL) {
+        WriteDebugFormat("GetPatchInfo has no memory for more than %d qxFix records: the list stops before %s and "
+                         "counts as not read",
+                         list->count, keyName);
+        read = kKeyNoRecord;
+    } else {
+        CopyText(record->name, sizeof record->name, keyName);
+        WriteDebugFormat("qxFix has been set to %s", record->name);
+        if (ReadPatchValues(key, record) != 0) read = kKeyValueFailed;
+    }
     OsRegCloseKey(key);
-    return status;
+    return read;
 }
 
-int GetPatchInfo(OsKey root, const char* nodePath, PatchRecord* list)
+int GetPatchInfo(OsKey root, const char* nodePath, PatchList* list)
 {
     OsKey node = NULL;
     if (OsRegOpenKeyEx(root, nodePath, 0, kProductAccess, &node) != OS_ERROR_SUCCESS) {
@@ -140,7 +152,6 @@ int GetPatchInfo(OsKey root, const char* nodePath, PatchRecord* list)
         return -1;
     }
     int status = 0;
-    int count = 0;
     char keyName[kNameSize];
     for (OsDword index = 0;; ++index) {
         OsDword nameSize = sizeof keyName;
@@ -151,22 +162,17 @@ int GetPatchInfo(OsKey root, const char* nodePath, PatchRecord* list)
             continue;
         }
         if (result != OS_ERROR_SUCCESS) break;
-        if (strlen(keyName) >= sizeof list->name) {
+        if (strlen(keyName) >= sizeof PatchRecord::name) {
             WriteDebugFormat("qxFix key %s is left out of the list: its name is longer than %d characters", keyName,
-                             static_cast<int>(sizeof list->name) - 1);
+                             static_cast<int>(sizeof PatchRecord::name) - 1);
             continue;
         }
-        if (count == kPatchListSize) {
-            WriteDebugFormat("More than %d qxFixes are installed: %s and the keys after it are left out of the list",
-                             kPatchListSize, keyName);
-            break;
-        }
-        int read = ReadPatchKey(root, nodePath, keyName, &list[count]);
-        if (read != -1) ++count;
-        if (read != 0) status = -1;
+        KeyRead read = ReadPatchKey(root, nodePath, keyName, list);
+        if (read != kKeyRead) status = -1;
+        if (read == kKeyNoRecord) break; // the list is incomplete whatever follows
     }
     OsRegCloseKey(node);
-    return status == -1 ? -1 : count;
+    return status == -1 ? -1 : list->count;
 }
 
 // ---- The Windows Installer's records ----
@@ -250,8 +256,21 @@ static int ReadProductPatches(OsKey root, const char* treePath, const char* acco
     for (OsDword index = 0;; ++index) {
         OsDword nameSize = sizeof patchKeyName;
         long result = OsRegEnumKeyEx(patches, index, patchKeyName, &nameSize);
-        if (result == OS_ERROR_MORE_DATA) continue; // no packed patch code is that long
+        if (result == OS_ERROR_MORE_DATA) {
+            WriteDebugFormat("GetMsiPatchInfo passes over a patch key of %s whose name is longer than %d characters: "
+                             "it is not a patch code",
+                             caPatchKeyName, kNameSize - 1);
+            continue;
+        }
         if (result != OS_ERROR_SUCCESS) break;
+        // Only a packed GUID unpacks to a patch code; from any other name the Windows Installer would
+        // be asked to remove "{" or "{ZZZZZZZZ-...}". Such a key matches no record, so a record it
+        // would have matched keeps the patch code of a well-formed key, or none.
+        if (!IsPackedGuid(patchKeyName)) {
+            WriteDebugFormat("GetMsiPatchInfo passes over the patch key %s\\%s: its name is not a packed patch code",
+                             caPatchKeyName, patchKeyName);
+            continue;
+        }
         if (ReadInstallerPatch(root, caPatchKeyName, patchKeyName, productCode, list, count) != 0) status = -1;
     }
     OsRegCloseKey(patches);
@@ -305,15 +324,15 @@ void BuildUninstallCommands(PatchRecord* list, int count)
     }
 }
 
-int BuildPatchList(PatchRecord* list)
+int BuildPatchList(PatchList* list)
 {
-    // Every record starts empty, so that nothing of an earlier build's qxFix in the same slot stays
-    // behind in a record whose own key lacks that value.
-    memset(list, 0, sizeof *list * kPatchListSize);
+    // Every build starts from an empty list, and each record it adds starts empty, so that nothing
+    // of an earlier build's qxFix stays behind in a record whose own key lacks that value.
+    ClearPatchList(list);
     int count = GetPatchInfo(OS_HKEY_LOCAL_MACHINE, kPatchesNodePath, list);
     if (count > 0) {
-        GetMsiPatchInfo(OS_HKEY_LOCAL_MACHINE, kInstallerUserDataPath, list, count);
-        BuildUninstallCommands(list, count);
+        GetMsiPatchInfo(OS_HKEY_LOCAL_MACHINE, kInstallerUserDataPath, list->records, count);
+        BuildUninstallCommands(list->records, count);
     }
     return count;
 }

@@ -4,8 +4,8 @@
 
 #include "common/output.h"
 #include "common/text.h"
+#include "maintenance/patch_list.h"
 #include "maintenance/patch_listing.h"
-#include "maintenance/patch_record.h"
 #include "maintenance/patch_records.h"
 #include "maintenance/patch_removal.h"
 #include "maintenance/usage_text.h"
@@ -39,16 +39,16 @@ static void TakeLogWord(const char* word)
     WriteLog(message);
 }
 
-static void ListPatches(PatchRecord* list)
+static void ListPatches(PatchList* list)
 {
     WriteDebugLog("Running LIST");
     int count = BuildPatchList(list);
-    PrintPatchList(list, count);
+    PrintPatchList(list->records, count);
 }
 
 // REMOVE <name>: rebuilds the list and removes the named qxFix, or every one for ALL. Returns 1 on
 // success, 0 when nothing was found to remove or a removal failed.
-static int RemovePatches(const char* word, PatchRecord* list)
+static int RemovePatches(const char* word, PatchList* list)
 {
     // A name too long for the target can match no record (their names are as short); it is passed
     // on whole, so that the "not installed" message names it as given.
@@ -63,21 +63,18 @@ static int RemovePatches(const char* word, PatchRecord* list)
     if (CompareIgnoreCase(name, "ALL") == 0) {
         WriteLog(kRemovingAll);
         PrintMessage(kRemovingAll);
-        return RemoveAllPatches(list, count);
+        return RemoveAllPatches(list->records, count);
     }
-    return RemovePatch(name, list, count);
+    return RemovePatch(name, list->records, count);
 }
 
-int VelbrinMain(int argc, char* argv[])
+// Takes the words after the program name from left to right. Returns the exit code.
+static int RunWords(int argc, char* argv[], PatchList* list)
 {
-    UseMaintenanceOutputSettings();
-    int result = 0;
-    PatchRecord list[kPatchListSize];
-    memset(list, 0, sizeof list);
-
     if (argc < 2) return EndWithUsage();
     if (CompareIgnoreCase(argv[1], "/h") == 0 || CompareIgnoreCase(argv[1], "HELP") == 0) return EndWithUsage();
 
+    int result = 0;
     // The option words need enough words on the whole command line, wherever those stand.
     const int words = argc - 1;
     for (int i = 1; i < argc; ++i) {
@@ -107,5 +104,16 @@ int VelbrinMain(int argc, char* argv[])
             if (!RemovePatches(argv[i], list)) result = 1;
         }
     }
+    return result;
+}
+
+int VelbrinMain(int argc, char* argv[])
+{
+    UseMaintenanceOutputSettings();
+    // One list for the run, rebuilt by every LIST and REMOVE, freed here whichever way the run ends.
+    PatchList list;
+    InitPatchList(&list);
+    int result = RunWords(argc, argv, &list);
+    FreePatchList(&list);
     return result;
 }

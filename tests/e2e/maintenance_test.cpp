@@ -2,8 +2,10 @@
 // Windows Installer's records (64-bit view), and a stand-in msiexec.exe in the system directory that
 // records its command line and exits with the code a test chooses.
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -187,6 +189,123 @@ TEST_F(Maintenance, FailedRemovalsEndWithExitCodeOne)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_FALSE(e2e::FileExists(RecordFile()));
     EXPECT_EQ(run.out, Console("\nPatch kvn4.22.00pf9 does not appear to be installed. Unable to uninstall."));
+}
+
+// Machines of their own, one per test: each test imports its registry, and it is deleted after it.
+class MaintenanceMachines : public Maintenance
+{
+  protected:
+    static void SetUpTestSuite() { msiexec_ = new e2e::StandInMsiexec; }
+    static void TearDownTestSuite()
+    {
+        delete msiexec_;
+        msiexec_ = nullptr;
+        e2e::RemoveFile(RecordFile());
+    }
+    void TearDown() override
+    {
+        e2e::Wine("wine reg delete 'HKLM\\SOFTWARE\\Zentrik' /f /reg:32");
+        e2e::Wine(std::string("wine reg delete '") + kInstallerProductKey + "' /f /reg:64");
+    }
+
+    // A qxFix of product A in the product's node, and a Windows Installer patch key of product A
+    // under the system account whose display name names it.
+    struct QxFix {
+        std::string name;
+        std::string patchKeyName;
+        std::string installed;
+    };
+    static void Install(const std::vector<QxFix>& fixes)
+    {
+        const std::string nodeKey = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\";
+        const std::string patchesKey =
+            "HKEY_LOCAL_MACHINE" + std::string(kInstallerProductKey).substr(strlen("HKLM")) + "\\Patches\\";
+        std::string node;
+        std::string records;
+        for (const QxFix& fix : fixes) {
+            node += "[" + nodeKey + fix.name + "]\n";
+            node += "\"Description\"=\"Fix " + fix.name + "\"\n";
+            node += "\"Group\"=\"Critical\"\n";
+            node += std::string("\"BaseProductCode\"=\"") + kProductA + "\"\n\n";
+            records += "[" + patchesKey + fix.patchKeyName + "]\n";
+            records += "\"DisplayName\"=\"QX Critical Fix " + fix.name + "\"\n";
+            records += "\"Installed\"=\"" + fix.installed + "\"\n\n";
+        }
+        e2e::ImportRegistry(node, e2e::View32);
+        e2e::ImportRegistry(records, e2e::View64);
+    }
+
+    // The six listing lines of one qxFix as Install wrote it; without a patch code, no date either.
+    static void AddListing(std::vector<std::string>* lines, const QxFix& fix, const std::string& patchCode)
+    {
+        lines->push_back("qxFix:\t\t" + fix.name);
+        lines->push_back("Description:\tFix " + fix.name);
+        lines->push_back("Group:\t\tCritical");
+        lines->push_back("Date Installed:\t" + (patchCode.empty() ? std::string() : fix.installed));
+        lines->push_back("Package Code:\t" + patchCode);
+        lines->push_back(std::string("Base Product:\t") + kProductA);
+    }
+};
+
+TEST_F(MaintenanceMachines, EveryOneOfTwentyOneQxFixesIsListedAndRemoved)
+{
+    // Patch code n is {0000000n-4E5F-6071-8293-A4B5C6D7E8F9} in hexadecimal; its packed form has the
+    // first group reversed. Names are zero-padded, so that none occurs in another's display name.
+    std::vector<QxFix> fixes;
+    std::vector<std::string> patchCodes;
+    for (int n = 1; n <= 21; ++n) {
+        char name[16], code[40], installed[16];
+        snprintf(name, sizeof name, "kvn4.22.qx%03d", n);
+        snprintf(code, sizeof code, "{%08X-4E5F-6071-8293-A4B5C6D7E8F9}", n);
+        snprintf(installed, sizeof installed, "2006%04d", n);
+        std::string first(code + 1, 8);
+        fixes.push_back({name, std::string(first.rbegin(), first.rend()) + "F5E4170628394A5B6C7D8E9F", installed});
+        patchCodes.push_back(code);
+    }
+    Install(fixes);
+
+    std::vector<std::string> listing;
+    std::vector<std::string> removals;
+    for (size_t i = 0; i < fixes.size(); ++i) {
+        AddListing(&listing, fixes[i], patchCodes[i]);
+        removals.push_back(Recorded(patchCodes[i]));
+    }
+    e2e::RunResult run = Run({"LIST"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, Console(listing));
+
+    run = Run({"SILENT", "REMOVE", "ALL"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(e2e::Lines(RecordFile()), removals);
+}
+
+TEST_F(MaintenanceMachines, AQxFixWhosePatchKeyIsNoPackedGuidStartsNoInstaller)
+{
+    const std::vector<QxFix> fixes = {{"kvn4.22.00pf7", std::string(32, 'Z'), "20060129"},
+                                      {"kvn4.22.00pf8", "D3C2B1A0", "20060214"}};
+    Install(fixes);
+    e2e::RemoveFile(e2e::HostPath("C:\\malformed.log"));
+    e2e::RunResult run =
+        Run({"LOG=C:\\malformed.log", "DEBUG", "LIST", "REMOVE", "kvn4.22.00pf7", "REMOVE", "kvn4.22.00pf8"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_FALSE(e2e::FileExists(RecordFile()));
+    std::vector<std::string> console;
+    for (const QxFix& fix : fixes)
+        AddListing(&console, fix, "");
+    for (const char* name : {"kvn4.22.00pf7", "kvn4.22.00pf8"}) {
+        console.push_back(std::string("Attempting to uninstall ") + name);
+        console.push_back(std::string("The patch code of qxFix ") + name + " was not found. Unable to uninstall.");
+    }
+    EXPECT_EQ(run.out, Console(console));
+
+    // The debug log names each key passed over.
+    std::vector<std::string> log = e2e::Lines(e2e::HostPath("C:\\malformed.log"), true);
+    const std::string patches = std::string(kInstallerProductKey).substr(strlen("HKLM\\")) + "\\Patches\\";
+    for (const QxFix& fix : fixes) {
+        const std::string line = "GetMsiPatchInfo passes over the patch key " + patches + fix.patchKeyName +
+                                 ": its name is not a packed patch code";
+        EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
+    }
 }
 
 TEST_F(Maintenance, ProgramIsA32BitConsoleExecutableRunAsInvokerWithItsVersion)

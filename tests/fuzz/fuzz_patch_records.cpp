@@ -1,6 +1,7 @@
 // Fuzzes the GUID conversions and the building of the patch list from odd registry data: any key
-// names, value names, value types and data, in both registry views. No crash, no write past a
-// field, every field NUL-terminated within its width, and no key left open.
+// names, value names, value types and data, in both registry views, and any number of qxFix keys.
+// No crash, no write past a field, every field NUL-terminated within its width, a patch code only
+// from a well-formed patch key, no key left open, and the list's memory freed (the leak check).
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -18,6 +19,9 @@ namespace
 
 const char kNode[] = "SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches";
 const char kUserData[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData";
+// The Windows Installer's patch keys of the product that the qxFixes name.
+const std::string kPatches =
+    std::string(kUserData) + "\\S-1-5-18\\Products\\87654321DCBA10FE32547698BADCFE10\\Patches\\";
 
 class Input
 {
@@ -72,6 +76,16 @@ void CheckGuidConversions(Input& input)
     }
 }
 
+// 32 hexadecimal digits in either case, drawn from text.
+std::string PackedName(const std::string& text)
+{
+    static const char kDigits[] = "0123456789abcdefABCDEF";
+    std::string packed;
+    for (size_t i = 0; i < kPackedGuidLength; ++i)
+        packed += kDigits[(i < text.size() ? static_cast<uint8_t>(text[i]) : i) % (sizeof kDigits - 1)];
+    return packed;
+}
+
 void BuildMachine(Input& input)
 {
     static const char* const kValueNames[] = {"Description", "GROUP",     "BaseProductCode",
@@ -83,7 +97,7 @@ void BuildMachine(Input& input)
         const char* valueName = kValueNames[input.Byte() % 6];
         OsDword type = input.Byte() % 8;
         std::vector<uint8_t> data = input.Data();
-        switch (op % 6) {
+        switch (op % 7) {
         case 0:
             fake::AddKey(std::string(kNode) + "\\" + name);
             break;
@@ -94,15 +108,26 @@ void BuildMachine(Input& input)
             fake::SetString(std::string(kNode) + "\\" + name, "BaseProductCode", kProducts[op / 6 % 2]);
             break;
         case 3:
-            fake::SetValue(std::string(kUserData) +
-                               "\\S-1-5-18\\Products\\87654321DCBA10FE32547698BADCFE10\\Patches\\" + name,
-                           valueName, type, data, fake::View64);
+            // Half of the patch keys are named by a packed GUID, so that records are matched too.
+            fake::SetValue(kPatches + (op & 0x40 ? PackedName(name) : name), valueName, type, data, fake::View64);
             break;
         case 4:
             fake::AddKey(std::string(kUserData) + "\\" + name + "\\Products", fake::View64);
             break;
         case 5:
             fake::Fail(op & 0x80 ? "OsRegQueryValueEx" : "OsRegOpenKeyEx", OS_ERROR_ACCESS_DENIED, op % 7);
+            break;
+        case 6:
+            // Many qxFixes of one product at once, each named in the display name of a patch key
+            // that is, by turns, a packed GUID or the fuzzer's own text: the list grows several
+            // times within a short input, and malformed patch keys meet records they would match.
+            for (int i = 0, many = input.Byte(); i < many; ++i) {
+                std::string fix = name.substr(0, 8) + std::to_string(i);
+                std::string patch = (i + op) % 2 ? PackedName(std::to_string(i) + name) : name + std::to_string(i);
+                fake::SetString(std::string(kNode) + "\\" + fix, "BaseProductCode", kProducts[0]);
+                fake::SetString(kPatches + patch, "DisplayName", fix, fake::View64);
+                fake::SetString(kPatches + patch, "Installed", "20060129", fake::View64);
+            }
             break;
         }
     }
@@ -120,22 +145,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckGuidConversions(input);
     BuildMachine(input);
 
-    PatchRecord list[kPatchListSize];
-    memset(list, 0x5A, sizeof list);
-    int count = BuildPatchList(list);
-    if (count < -1 || count > kPatchListSize) abort();
-    for (int i = 0; i < (count > 0 ? count : 0); ++i) {
-        const PatchRecord& r = list[i];
-        CheckField(r.name, sizeof r.name);
-        CheckField(r.packageCode, sizeof r.packageCode);
-        CheckField(r.description, sizeof r.description);
-        CheckField(r.uninstallCommand, sizeof r.uninstallCommand);
-        CheckField(r.installDate, sizeof r.installDate);
-        CheckField(r.group, sizeof r.group);
-        CheckField(r.baseProductCode, sizeof r.baseProductCode);
-        if (r.name[0] == 0) abort();
-        if (strlen(r.packageCode) > kBracedGuidLength) abort();
+    PatchList list;
+    InitPatchList(&list);
+    // Each build empties the list and starts it again; the second sees the storage of the first.
+    for (int build = 0; build < 2; ++build) {
+        int count = BuildPatchList(&list);
+        if (count < -1 || (count >= 0 && count != list.count) || list.count > list.capacity) abort();
+        for (int i = 0; i < (count > 0 ? count : 0); ++i) {
+            const PatchRecord& r = list.records[i];
+            CheckField(r.name, sizeof r.name);
+            CheckField(r.packageCode, sizeof r.packageCode);
+            CheckField(r.description, sizeof r.description);
+            CheckField(r.uninstallCommand, sizeof r.uninstallCommand);
+            CheckField(r.installDate, sizeof r.installDate);
+            CheckField(r.group, sizeof r.group);
+            CheckField(r.baseProductCode, sizeof r.baseProductCode);
+            if (r.name[0] == 0) abort();
+            // A patch code is either none or the unpacked form of a packed GUID.
+            if (r.packageCode[0] != 0) {
+                char packed[kPackedGuidLength + 1];
+                PackGuid(r.packageCode, packed, sizeof packed);
+                if (strlen(r.packageCode) != kBracedGuidLength || !IsPackedGuid(packed)) abort();
+            }
+        }
+        if (fake::OpenKeyCount() != 0) abort();
     }
-    if (fake::OpenKeyCount() != 0) abort();
+    FreePatchList(&list);
     return 0;
 }

@@ -80,4 +80,32 @@ TEST(GuidText, ShortAndOverlongInputsStayInsideTheirBuffers)
     EXPECT_STREQ(fits, "{12345678-ABCD-EF01-2345-6789ABCDEF01}");
 }
 
+TEST(GuidText, OnlyThirtyTwoHexDigitsAreAPackedGuid)
+{
+    const struct {
+        std::string text;
+        bool packed;
+    } cases[] = {
+        {"87654321DCBA10FE32547698BADCFE10", true},
+        {"87654321dcba10fe32547698badcfe10", true},
+        {"0123456789abcdefABCDEF0123456789", true},
+        {"", false},
+        {"87654321DCBA10FE32547698BADCFE1", false},   // 31
+        {"87654321DCBA10FE32547698BADCFE10A", false}, // 33
+        {"87654321DCBA10FE32547698BADCFE1G", false},  // the letter after F
+        {"87654321DCBA10FE32547698BADCFE1g", false},
+        {std::string(32, 'Z'), false},
+        {"{12345678-ABCD-EF01-2345-6789ABCDEF01}", false},
+        {"87654321-DCBA-10FE-3254-7698BADCFE10", false},
+        {" 87654321DCBA10FE32547698BADCFE1", false},
+        {"87654321DCBA10FE32547698BADCFE1/", false}, // the characters beside the digits
+        {"87654321DCBA10FE32547698BADCFE1:", false},
+        {"87654321DCBA10FE32547698BADCFE1@", false},
+        {"87654321DCBA10FE32547698BADCFE1`", false},
+        {std::string("87654321DCBA10FE32547698BADCFE1") + '\xC1', false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsPackedGuid(c.text.c_str()) != 0, c.packed) << "\"" << c.text << "\"";
+}
+
 } // namespace

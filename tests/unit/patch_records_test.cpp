@@ -1,5 +1,6 @@
 // The list of installed qxFixes read from the product's Patches node and the Windows Installer's
 // records.
+#include <limits.h>
 #include <string.h>
 
 #include <algorithm>
@@ -35,8 +36,11 @@ class PatchRecordsTest : public MachineTest
         UseMaintenanceOutputSettings();
         SetLogPath(kDebugLog);
         g_outputSettings.debugLogging = 1;
-        memset(list_, 0, sizeof list_);
+        InitPatchList(&list_);
     }
+    void TearDown() override { FreePatchList(&list_); }
+    int Build() { return BuildPatchList(&list_); }
+    const PatchRecord& At(int i) const { return list_.records[i]; }
     static std::vector<std::string> Debug() { return LogMessages(kDebugLog); }
     static bool Logged(const std::string& message)
     {
@@ -52,7 +56,7 @@ class PatchRecordsTest : public MachineTest
         for (size_t i = 0; i < fields.size(); ++i)
             EXPECT_EQ(actual[i], fields[i]) << label << ": " << names[i];
     }
-    PatchRecord list_[kPatchListSize];
+    PatchList list_;
 };
 
 TEST_F(PatchRecordsTest, TwoQxFixesAreCompletedFromTheirInstallerRecordsReadOnlyAndInTheRightViews)
@@ -64,16 +68,16 @@ TEST_F(PatchRecordsTest, TwoQxFixesAreCompletedFromTheirInstallerRecordsReadOnly
     fake::MakeKeyReadOnly(kUserData, fake::View64);
     fake::MakeKeyReadOnly(InstallerPatchKey(kSystemAccount, kProductAPacked, kPatch2Packed), fake::View64);
 
-    ASSERT_EQ(BuildPatchList(list_), 2);
-    ExpectRecord(list_[0],
+    ASSERT_EQ(Build(), 2);
+    ASSERT_EQ(list_.count, 2);
+    ExpectRecord(At(0),
                  {"kvn4.22.00pf2", kPatch1, "Agent fix for the IPC service", Command(kProductA, kPatch1), "20060129",
                   "Critical", kProductA},
                  "first");
-    ExpectRecord(list_[1],
+    ExpectRecord(At(1),
                  {"kvn4.22.00pf3", kPatch2, "Server fix for the scheduler", Command(kProductA, kPatch2), "20060214",
                   "Security", kProductA},
                  "second");
-    EXPECT_EQ(list_[2].name[0], 0);
 
     const std::string systemPatches =
         std::string(kUserData) + "\\" + kSystemAccount + "\\Products\\" + kProductAPacked + "\\Patches";
@@ -149,11 +153,14 @@ TEST_F(PatchRecordsTest, ProductNodeStatesGiveTheirCountAndMessages)
     };
     for (const auto& c : cases) {
         fake::Reset();
-        memset(list_, 0, sizeof list_);
         c.machine();
-        EXPECT_EQ(BuildPatchList(list_), c.count) << c.label;
-        EXPECT_STREQ(list_[0].description, c.description) << c.label;
-        EXPECT_STREQ(list_[0].group, c.group) << c.label;
+        EXPECT_EQ(Build(), c.count) << c.label;
+        // A key that could not be opened adds no record.
+        PatchRecord none;
+        memset(&none, 0, sizeof none);
+        const PatchRecord& first = list_.count > 0 ? At(0) : none;
+        EXPECT_STREQ(first.description, c.description) << c.label;
+        EXPECT_STREQ(first.group, c.group) << c.label;
         if (c.message.empty())
             EXPECT_EQ(Debug(), std::vector<std::string>{}) << c.label;
         else
@@ -172,11 +179,11 @@ TEST_F(PatchRecordsTest, EachRecordIsMatchedUnderItsOwnProductByItsNameInTheDisp
     // A patch of product B that names the first qxFix: it is not that qxFix's patch.
     AddInstallerPatch(kSystemAccount, kProductBPacked, kPatch2Packed, "kvn4.22.00pf2 rebuilt for B", "20060401");
 
-    ASSERT_EQ(BuildPatchList(list_), 3);
-    ExpectRecord(list_[0], {"kvn4.22.00pf2", kPatch1, "a", Command(kProductA, kPatch1), "20060129"}, "product A");
-    ExpectRecord(list_[1], {"kvn4.22.00pf9", kPatch3, "b", Command(kProductB, kPatch3), "20060301"}, "product B");
-    ExpectRecord(list_[2], {"kvn4.22.00pf5", "", "c", Command(kProductA, ""), ""}, "unmatched");
-    EXPECT_STREQ(list_[2].uninstallCommand,
+    ASSERT_EQ(Build(), 3);
+    ExpectRecord(At(0), {"kvn4.22.00pf2", kPatch1, "a", Command(kProductA, kPatch1), "20060129"}, "product A");
+    ExpectRecord(At(1), {"kvn4.22.00pf9", kPatch3, "b", Command(kProductB, kPatch3), "20060301"}, "product B");
+    ExpectRecord(At(2), {"kvn4.22.00pf5", "", "c", Command(kProductA, ""), ""}, "unmatched");
+    EXPECT_STREQ(At(2).uninstallCommand,
                  "msiexec.exe /package {12345678-ABCD-EF01-2345-6789ABCDEF01} /uninstall  /passive");
     EXPECT_EQ(fake::OpenKeyCount(), 0);
 }
@@ -187,23 +194,14 @@ TEST_F(PatchRecordsTest, NameMatchIsCaseSensitiveAndTheLastMatchInWalkOrderStand
     AddInstallerPatch(kSystemAccount, kProductAPacked, kPatch1Packed, "kvn4.22.00pf2 first", "20060101");
     AddInstallerPatch(kSystemAccount, kProductAPacked, kPatch2Packed, "KVN4.22.00PF2 other case", "20060202");
     AddInstallerPatch(kUserAccount, kProductAPacked, kPatch3Packed, "rollup with kvn4.22.00pf2", "20060303");
-    ASSERT_EQ(BuildPatchList(list_), 1);
-    EXPECT_STREQ(list_[0].packageCode, kPatch3);
-    EXPECT_STREQ(list_[0].installDate, "20060303");
+    ASSERT_EQ(Build(), 1);
+    EXPECT_STREQ(At(0).packageCode, kPatch3);
+    EXPECT_STREQ(At(0).installDate, "20060303");
 }
 
 TEST_F(PatchRecordsTest, OversizedKeysAndValuesAreCutOrLeftOutNeverWrittenPastAField)
 {
-    // More than twenty qxFixes: the first twenty are kept.
-    for (int i = 0; i < 22; ++i)
-        AddQxFix("fix" + std::to_string(100 + i), "d", "g", kProductA);
-    ASSERT_EQ(BuildPatchList(list_), kPatchListSize);
-    EXPECT_STREQ(list_[kPatchListSize - 1].name, "fix119");
-    EXPECT_TRUE(Logged("More than 20 qxFixes are installed: fix120 and the keys after it are left out of the list"));
-
     // Names too long for a record are left out; values too long are cut or left empty.
-    fake::Reset();
-    memset(list_, 0, sizeof list_);
     AddQxFix("kvn4.22.00pf2-extended", "d", "g", kProductA);
     AddQxFix(std::string(300, 'k'), "d", "g", kProductA);
     const std::string longCode = std::string(kProductA) + std::string(22, '0');
@@ -214,15 +212,15 @@ TEST_F(PatchRecordsTest, OversizedKeysAndValuesAreCutOrLeftOutNeverWrittenPastAF
     fake::SetString(pf3, "BaseProductCode", kProductA);
     AddInstallerPatch(kSystemAccount, kProductAPacked, kPatch1Packed, "kvn4.22.00pf3", "2006012900");
 
-    ASSERT_EQ(BuildPatchList(list_), 2);
-    EXPECT_STREQ(list_[0].name, "kvn4.22.00pf2");
-    EXPECT_EQ(list_[0].description, std::string(255, 'D'));
-    EXPECT_EQ(list_[0].group, std::string(255, 'G'));
-    EXPECT_STREQ(list_[0].baseProductCode, "");
-    EXPECT_STREQ(list_[1].description, "abc");
-    EXPECT_STREQ(list_[1].group, "CBA");
-    EXPECT_STREQ(list_[1].packageCode, kPatch1);
-    EXPECT_STREQ(list_[1].installDate, "");
+    ASSERT_EQ(Build(), 2);
+    EXPECT_STREQ(At(0).name, "kvn4.22.00pf2");
+    EXPECT_EQ(At(0).description, std::string(255, 'D'));
+    EXPECT_EQ(At(0).group, std::string(255, 'G'));
+    EXPECT_STREQ(At(0).baseProductCode, "");
+    EXPECT_STREQ(At(1).description, "abc");
+    EXPECT_STREQ(At(1).group, "CBA");
+    EXPECT_STREQ(At(1).packageCode, kPatch1);
+    EXPECT_STREQ(At(1).installDate, "");
     for (const char* line : {
              "qxFix key kvn4.22.00pf2-extended is left out of the list: its name is longer than 14 characters",
              "A qxFix key whose name is longer than 255 characters is left out of the list",
@@ -233,17 +231,107 @@ TEST_F(PatchRecordsTest, OversizedKeysAndValuesAreCutOrLeftOutNeverWrittenPastAF
                        " key is longer than 8 characters: the install date of qxFix kvn4.22.00pf3 is left empty"));
 }
 
-TEST_F(PatchRecordsTest, RebuildingTheListLeavesNothingOfAnEarlierBuildInASlot)
+TEST_F(PatchRecordsTest, RebuildingTheListLeavesNothingOfAnEarlierBuildInARecord)
+{
+    AddManyQxFixes(21);
+    ASSERT_EQ(Build(), 21);
+    // The qxFixes are gone but one, which has no Group and no Windows Installer record.
+    fake::Reset();
+    fake::SetString(NodeKey(ManyName(5)), "Description", "d");
+    fake::SetString(NodeKey(ManyName(5)), "BaseProductCode", kProductA);
+    ASSERT_EQ(Build(), 1);
+    EXPECT_EQ(list_.count, 1);
+    ExpectRecord(At(0), {ManyName(5), "", "d", Command(kProductA, ""), "", "", kProductA}, "rebuilt");
+}
+
+TEST_F(PatchRecordsTest, EveryQxFixIsListedAndCompletedHoweverManyThereAre)
+{
+    // Counts on either side of the points where the list's storage grows.
+    for (int count : {1, 8, 9, 21, 100}) {
+        fake::Reset();
+        AddManyQxFixes(count);
+        ASSERT_EQ(Build(), count) << count;
+        ASSERT_EQ(list_.count, count);
+        for (int n = 1; n <= count; ++n) {
+            const std::string label = std::to_string(count) + " qxFixes, number " + std::to_string(n);
+            char installed[16];
+            snprintf(installed, sizeof installed, "2006%04d", n);
+            ExpectRecord(At(n - 1),
+                         {ManyName(n), ManyPatch(n), "fix " + std::to_string(n), Command(kProductA, ManyPatch(n)),
+                          installed, "Critical", kProductA},
+                         label.c_str());
+        }
+        EXPECT_EQ(fake::OpenKeyCount(), 0);
+    }
+}
+
+TEST_F(PatchRecordsTest, WhenNoMoreRecordsCanBeHadTheListStopsAndCountsAsNotRead)
 {
     AddTwoQxFixes();
-    ASSERT_EQ(BuildPatchList(list_), 2);
-    // The first qxFix is gone; the one left has no Group and no Windows Installer record.
-    fake::Reset();
-    fake::SetString(NodeKey("kvn4.22.00pf3"), "Description", "d");
-    fake::SetString(NodeKey("kvn4.22.00pf3"), "BaseProductCode", kProductA);
-    ASSERT_EQ(BuildPatchList(list_), 1);
-    ExpectRecord(list_[0], {"kvn4.22.00pf3", "", "d", Command(kProductA, ""), "", "", kProductA}, "rebuilt");
-    EXPECT_STREQ(list_[1].name, "");
+    // A list whose storage cannot grow any further: its record count would no longer fit an int.
+    PatchRecord only;
+    PatchList full = {&only, INT_MAX / 2 + 1, INT_MAX / 2 + 1};
+    EXPECT_EQ(AddPatchRecord(&full), nullptr);
+    EXPECT_EQ(full.records, &only);
+    EXPECT_EQ(full.count, INT_MAX / 2 + 1);
+
+    EXPECT_EQ(GetPatchInfo(OS_HKEY_LOCAL_MACHINE, kPatchesNodePath, &full), -1);
+    EXPECT_EQ(Debug(), std::vector<std::string>{"GetPatchInfo has no memory for more than 1073741824 qxFix records: "
+                                                "the list stops before kvn4.22.00pf2 and counts as not read"});
+    EXPECT_EQ(fake::OpenKeyCount(), 0);
+}
+
+TEST_F(PatchRecordsTest, APatchKeyWhoseNameIsNoPackedGuidGivesNoPatchCode)
+{
+    const std::string patches =
+        std::string(kUserData) + "\\" + kSystemAccount + "\\Products\\" + kProductAPacked + "\\Patches";
+    auto passedOver = [&](const std::string& key) {
+        return "GetMsiPatchInfo passes over the patch key " + patches + "\\" + key +
+               ": its name is not a packed patch code";
+    };
+    const struct {
+        const char* label;
+        std::string keyName;
+        const char* packageCode; // what the record gets
+        std::string message;     // the debug line that names the key passed over ("" for none)
+    } cases[] = {
+        {"32 letters beyond F", std::string(32, 'Z'), "", passedOver(std::string(32, 'Z'))},
+        {"8 digits", "D3C2B1A0", "", passedOver("D3C2B1A0")},
+        {"31 digits", std::string(kPatch1Packed, 31), "", passedOver(std::string(kPatch1Packed, 31))},
+        {"33 digits", std::string(kPatch1Packed) + "0", "", passedOver(std::string(kPatch1Packed) + "0")},
+        {"braced", kPatch1, "", passedOver(kPatch1)},
+        {"a blank inside", "D3C2B1A0F5E41706 8394A5B6C7D8E9F", "", passedOver("D3C2B1A0F5E41706 8394A5B6C7D8E9F")},
+        {"longer than a name buffer", std::string(300, 'A'), "",
+         "GetMsiPatchInfo passes over a patch key of " + patches +
+             " whose name is longer than 255 characters: it is not a patch code"},
+        {"lower case digits", "d3c2b1a0f5e4170628394a5b6c7d8e9f", "{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9}", ""},
+    };
+    for (const auto& c : cases) {
+        fake::Reset();
+        AddQxFix("kvn4.22.00pf2", "d", "g", kProductA);
+        AddInstallerPatch(kSystemAccount, kProductAPacked, c.keyName, "QX Critical Fix kvn4.22.00pf2", "20060129");
+        ASSERT_EQ(Build(), 1) << c.label;
+        EXPECT_STREQ(At(0).packageCode, c.packageCode) << c.label;
+        EXPECT_STREQ(At(0).installDate, c.packageCode[0] ? "20060129" : "") << c.label;
+        if (!c.message.empty()) EXPECT_TRUE(Logged(c.message)) << c.label;
+        // A key passed over is not even opened.
+        EXPECT_EQ(Logged("caDisplayNameKey for MsiGetPatchInfo is " + patches + "\\" + c.keyName), c.message.empty())
+            << c.label;
+    }
+
+    // Beside a well-formed key for the same qxFix, whichever comes first, the well-formed one stands.
+    for (bool malformedFirst : {true, false}) {
+        fake::Reset();
+        AddQxFix("kvn4.22.00pf2", "d", "g", kProductA);
+        if (malformedFirst)
+            AddInstallerPatch(kSystemAccount, kProductAPacked, std::string(32, 'Z'), "kvn4.22.00pf2", "20060101");
+        AddInstallerPatch(kSystemAccount, kProductAPacked, kPatch1Packed, "QX Critical Fix kvn4.22.00pf2", "20060129");
+        if (!malformedFirst)
+            AddInstallerPatch(kSystemAccount, kProductAPacked, std::string(32, 'Z'), "kvn4.22.00pf2", "20060101");
+        ASSERT_EQ(Build(), 1);
+        EXPECT_STREQ(At(0).packageCode, kPatch1) << malformedFirst;
+        EXPECT_STREQ(At(0).installDate, "20060129") << malformedFirst;
+    }
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #ifndef TESTS_UNIT_QXFIX_MACHINE_H
 #define TESTS_UNIT_QXFIX_MACHINE_H
 
+#include <stdio.h>
+
 #include <string>
 
 #include "tests/fake/fake_os.h"
@@ -65,6 +67,40 @@ inline void AddTwoQxFixes(OsDword exitCode = 0)
     AddInstallerPatch(kSystemAccount, kProductAPacked, kPatch2Packed, "QX Critical Fix kvn4.22.00pf3", "20060214");
     fake::AddKey(std::string(kUserData) + "\\" + kUserAccount + "\\Products\\" + kProductBPacked, fake::View64);
     fake::AddProgram(kMsiexec, exitCode);
+}
+
+// The n-th (from 1) of many qxFixes of product A: its name, zero-padded so that no name occurs
+// within another's display name, and its patch code, braced and packed.
+inline std::string ManyName(int n)
+{
+    char name[16];
+    snprintf(name, sizeof name, "kvn4.22.qx%03d", n);
+    return name;
+}
+inline std::string ManyPatch(int n)
+{
+    char code[40];
+    snprintf(code, sizeof code, "{%08X-4E5F-6071-8293-A4B5C6D7E8F9}", n);
+    return code;
+}
+inline std::string ManyPatchPacked(int n)
+{
+    std::string first = ManyPatch(n).substr(1, 8);
+    return std::string(first.rbegin(), first.rend()) + "F5E4170628394A5B6C7D8E9F";
+}
+
+// count qxFixes of product A, each with its Windows Installer record under the system account
+// (installed on 2006 and its number: 20060001, ...), and msiexec.exe.
+inline void AddManyQxFixes(int count)
+{
+    for (int n = 1; n <= count; ++n) {
+        AddQxFix(ManyName(n), "fix " + std::to_string(n), "Critical", kProductA);
+        char installed[16];
+        snprintf(installed, sizeof installed, "2006%04d", n);
+        AddInstallerPatch(kSystemAccount, kProductAPacked, ManyPatchPacked(n), "QX Critical Fix " + ManyName(n),
+                          installed);
+    }
+    fake::AddProgram(kMsiexec, 0);
 }
 
 } // namespace qxfix

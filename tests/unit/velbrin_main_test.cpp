@@ -180,4 +180,48 @@ TEST_F(VelbrinMainTest, ALogPathTooLongForItsBufferIsNeverOpened)
     EXPECT_EQ(fake::Stdout(), kListing);
 }
 
+TEST_F(VelbrinMainTest, EveryOneOfTwentyOneQxFixesIsListedAndRemoved)
+{
+    AddManyQxFixes(21);
+    auto count = [](const std::string& text, const std::string& part) {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
+        return n;
+    };
+    auto started = [](int n) {
+        return std::string("\"") + kMsiexec + "\" /package " + kProductA + " /uninstall " + ManyPatch(n) + " /passive";
+    };
+
+    EXPECT_EQ(Run({"LIST"}), 0);
+    EXPECT_EQ(count(fake::Stdout(), "\nqxFix:\t\t"), 21u);
+    EXPECT_NE(fake::Stdout().find("\nqxFix:\t\t" + ManyName(21) + "\nDescription:\tfix 21"), std::string::npos);
+    EXPECT_NE(fake::Stdout().find("\nPackage Code:\t" + ManyPatch(21) + "\n"), std::string::npos);
+
+    fake::Reset();
+    AddManyQxFixes(21);
+    EXPECT_EQ(Run({"REMOVE", ManyName(21)}), 0);
+    ASSERT_EQ(fake::StartedProcesses().size(), 1u);
+    EXPECT_EQ(fake::StartedProcesses()[0].commandLine, started(21));
+
+    fake::Reset();
+    AddManyQxFixes(21);
+    EXPECT_EQ(Run({"REMOVE", "ALL"}), 0);
+    ASSERT_EQ(fake::StartedProcesses().size(), 21u);
+    for (int n = 1; n <= 21; ++n)
+        EXPECT_EQ(fake::StartedProcesses()[n - 1].commandLine, started(n));
+}
+
+TEST_F(VelbrinMainTest, AQxFixWhosePatchKeyIsNoPackedGuidIsNotRemoved)
+{
+    AddQxFix("kvn4.22.00pf2", "Agent fix for the IPC service", "Critical", kProductA);
+    AddInstallerPatch(kSystemAccount, kProductAPacked, std::string(32, 'Z'), "QX Critical Fix kvn4.22.00pf2",
+                      "20060129");
+    fake::AddProgram(kMsiexec, 0);
+    EXPECT_EQ(Run({"REMOVE", "kvn4.22.00pf2"}), 1);
+    EXPECT_TRUE(fake::StartedProcesses().empty());
+    EXPECT_EQ(fake::Stdout(), "\nAttempting to uninstall kvn4.22.00pf2"
+                              "\nThe patch code of qxFix kvn4.22.00pf2 was not found. Unable to uninstall.");
+}
+
 } // namespace

@@ -1,0 +1,48 @@
+#include "maintenance/patch_list.h"
+
+#include <limits.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+// Room for a few qxFixes at first; each growth doubles it, so adding n records moves them only
+// about log2(n) times.
+enum { kFirstCapacity = 8 };
+
+void InitPatchList(PatchList* list)
+{
+    list->records = NULL;
+    list->count = 0;
+    list->capacity = 0;
+}
+
+// Doubles the storage. Returns 0, or -1 with the list unchanged when the larger size cannot be
+// counted in an int or in a size_t, or realloc cannot have it.
+static int GrowPatchList(PatchList* list)
+{
+    if (list->capacity > INT_MAX / 2) return -1;
+    int capacity = list->capacity == 0 ? kFirstCapacity : list->capacity * 2;
+    if (static_cast<size_t>(capacity) > SIZE_MAX / sizeof *list->records) return -1;
+    void* grown = realloc(list->records, static_cast<size_t>(capacity) * sizeof *list->records);
+    if (grown == NULL) return -1; // realloc keeps the old storage when it fails
+    list->records = static_cast<PatchRecord*>(grown);
+    list->capacity = capacity;
+    return 0;
+}
+
+PatchRecord* AddPatchRecord(PatchList* list)
+{
+    if (list->count == list->capacity && GrowPatchList(list) != 0) return NULL;
+    PatchRecord* record = &list->records[list->count];
+    memset(record, 0, sizeof *record);
+    ++list->count;
+    return record;
+}
+
+void ClearPatchList(PatchList* list) { list->count = 0; }
+
+void FreePatchList(PatchList* list)
+{
+    free(list->records);
+    InitPatchList(list);
+}
