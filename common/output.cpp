@@ -103,20 +103,40 @@ void WriteDebugLog(const char* message)
     AppendLogLine(message);
 }
 
+void PrintAndLog(const char* message)
+{
+    PrintMessage(message);
+    WriteLog(message);
+}
+
+void LogAndPrint(const char* message)
+{
+    WriteLog(message);
+    PrintMessage(message);
+}
+
 // Formats a message into kMessageSize bytes (cut to fit) and hands it to write.
-static void WriteFormatted(void (*write)(const char*), const char* format, va_list arguments) TEXT_PRINTF_FORMAT(2, 0);
-static void WriteFormatted(void (*write)(const char*), const char* format, va_list arguments)
+static void WriteFormattedV(void (*write)(const char*), const char* format, va_list arguments) TEXT_PRINTF_FORMAT(2, 0);
+static void WriteFormattedV(void (*write)(const char*), const char* format, va_list arguments)
 {
     char message[kMessageSize];
     FormatTextV(message, sizeof message, format, arguments);
     write(message);
 }
 
+void WriteFormatted(void (*write)(const char* message), const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    WriteFormattedV(write, format, arguments);
+    va_end(arguments);
+}
+
 void WriteLogFormat(const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    WriteFormatted(WriteLog, format, arguments);
+    WriteFormattedV(WriteLog, format, arguments);
     va_end(arguments);
 }
 
@@ -124,7 +144,7 @@ void WriteDebugLogFormat(const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    WriteFormatted(WriteDebugLog, format, arguments);
+    WriteFormattedV(WriteDebugLog, format, arguments);
     va_end(arguments);
 }
 

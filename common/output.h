@@ -36,8 +36,16 @@ void WriteLog(const char* message);
 void WriteDebugLog(const char* message);
 void PrintMessage(const char* message);
 
+// A message for both the console and the application log, in the order its caller's messages take:
+// console first (listings, service stops) or log first (removals).
+void PrintAndLog(const char* message);
+void LogAndPrint(const char* message);
+
 // WriteLog and WriteDebugLog of a message formatted printf-style into kMessageSize bytes (cut to fit).
 void WriteLogFormat(const char* format, ...) TEXT_PRINTF_FORMAT(1, 2);
 void WriteDebugLogFormat(const char* format, ...) TEXT_PRINTF_FORMAT(1, 2);
+
+// The same for any writer, such as one that puts a message on the console and in the log.
+void WriteFormatted(void (*write)(const char* message), const char* format, ...) TEXT_PRINTF_FORMAT(2, 3);
 
 #endif

@@ -56,16 +56,13 @@ static int CloseAtEnd(OsScHandle service, OsScHandle manager)
 // stop request is refused. *stopAccepted is set once the service has taken the stop request.
 static int StopOpenedService(OsScHandle service, const char* serviceName, bool* stopAccepted)
 {
-    char message[kMessageSize];
     OsServiceStatus status;
     if (!QueryStatus(service, &status)) {
         WriteLog(kQueryFailed);
         return -1;
     }
     if (status.dwCurrentState == OS_SERVICE_STOPPED) {
-        FormatText(message, sizeof message, "The %s service is already stopped", serviceName);
-        PrintMessage(message);
-        WriteLog(message);
+        WriteFormatted(PrintAndLog, "The %s service is already stopped", serviceName);
         return 0;
     }
     if (!OsControlService(service, OS_SERVICE_CONTROL_STOP, &status)) {
@@ -78,12 +75,10 @@ static int StopOpenedService(OsScHandle service, const char* serviceName, bool* 
         return -1;
     }
     WaitWhilePending(service, OS_SERVICE_STOP_PENDING, &status);
-    FormatText(message, sizeof message,
-               status.dwCurrentState == OS_SERVICE_STOPPED ? "Successfully stopped the %s service"
-                                                           : "Failed to stop the %s service",
-               serviceName);
-    PrintMessage(message);
-    WriteLog(message);
+    WriteFormatted(PrintAndLog,
+                   status.dwCurrentState == OS_SERVICE_STOPPED ? "Successfully stopped the %s service"
+                                                               : "Failed to stop the %s service",
+                   serviceName);
     return 0;
 }
 
@@ -143,10 +138,7 @@ static int OperateOnService(const char* serviceName, const char* notOpened, Open
 
 int StopNamedService(const char* serviceName, bool* stopAccepted)
 {
-    char message[kMessageSize];
-    FormatText(message, sizeof message, "Attempting to STOP the %s service", serviceName);
-    PrintMessage(message);
-    WriteLog(message);
+    WriteFormatted(PrintAndLog, "Attempting to STOP the %s service", serviceName);
     // Whatever the reason the service cannot be opened (not installed, access denied), it is
     // reported as not installed.
     char notOpened[kMessageSize];
@@ -159,8 +151,6 @@ int StopNamedService(const char* serviceName, bool* stopAccepted)
 
 int StartNamedService(const char* serviceName)
 {
-    char message[kMessageSize];
-    FormatText(message, sizeof message, "\nAttempting to START the %s service", serviceName);
-    PrintMessage(message);
+    WriteFormatted(PrintMessage, "\nAttempting to START the %s service", serviceName);
     return OperateOnService(serviceName, "Failed to open a handle to the Service", StartOpenedService, nullptr);
 }

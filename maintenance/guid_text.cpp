@@ -18,9 +18,7 @@ static const unsigned char kPackSource[kPackedGuidLength] = {
 static void FillWorkArea(char* area, const char* text)
 {
     memset(area, 0, kWorkAreaSize);
-    size_t length = strlen(text);
-    if (length > kWorkAreaSize - 1) length = kWorkAreaSize - 1;
-    memcpy(area, text, length);
+    CopyTextCut(area, kWorkAreaSize, text);
 }
 
 static void StoreResult(char* destination, size_t size, const char* result)
@@ -54,12 +52,12 @@ void UnpackGuid(const char* packed, char* guid, size_t size)
     StoreResult(guid, size, output);
 }
 
-static int IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+static bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
-int IsPackedGuid(const char* text)
+bool IsPackedGuid(const char* text)
 {
     int length = 0;
     for (; text[length] != 0; ++length)
-        if (length == kPackedGuidLength || !IsHexDigit(text[length])) return 0;
+        if (length == kPackedGuidLength || !IsHexDigit(text[length])) return false;
     return length == kPackedGuidLength;
 }

@@ -22,6 +22,6 @@ void UnpackGuid(const char* packed, char* guid, size_t size);
 
 // True when text is a packed GUID as the Windows Installer names its keys: exactly 32 hexadecimal
 // digits, in either letter case. Only such a text unpacks to a GUID.
-int IsPackedGuid(const char* text);
+bool IsPackedGuid(const char* text);
 
 #endif

@@ -11,28 +11,28 @@ enum { kFirstCapacity = 8 };
 
 void InitPatchList(PatchList* list)
 {
-    list->records = NULL;
+    list->records = nullptr;
     list->count = 0;
     list->capacity = 0;
 }
 
-// Doubles the storage. Returns 0, or -1 with the list unchanged when the larger size cannot be
+// Doubles the storage. Returns false, with the list unchanged, when the larger size cannot be
 // counted in an int or in a size_t, or realloc cannot have it.
-static int GrowPatchList(PatchList* list)
+static bool GrowPatchList(PatchList* list)
 {
-    if (list->capacity > INT_MAX / 2) return -1;
+    if (list->capacity > INT_MAX / 2) return false;
     int capacity = list->capacity == 0 ? kFirstCapacity : list->capacity * 2;
-    if (static_cast<size_t>(capacity) > SIZE_MAX / sizeof *list->records) return -1;
+    if (static_cast<size_t>(capacity) > SIZE_MAX / sizeof *list->records) return false;
     void* grown = realloc(list->records, static_cast<size_t>(capacity) * sizeof *list->records);
-    if (grown == NULL) return -1; // realloc keeps the old storage when it fails
+    if (grown == nullptr) return false; // realloc keeps the old storage when it fails
     list->records = static_cast<PatchRecord*>(grown);
     list->capacity = capacity;
-    return 0;
+    return true;
 }
 
 PatchRecord* AddPatchRecord(PatchList* list)
 {
-    if (list->count == list->capacity && GrowPatchList(list) != 0) return NULL;
+    if (list->count == list->capacity && !GrowPatchList(list)) return nullptr;
     PatchRecord* record = &list->records[list->count];
     memset(record, 0, sizeof *record);
     ++list->count;

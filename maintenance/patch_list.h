@@ -11,7 +11,7 @@
 #include "maintenance/patch_record.h"
 
 struct PatchList {
-    PatchRecord* records; // capacity records, of which the first count are in use; NULL when none
+    PatchRecord* records; // capacity records, of which the first count are in use; null when none
     int count;
     int capacity;
 };
@@ -19,7 +19,7 @@ struct PatchList {
 // An empty list that holds no memory.
 void InitPatchList(PatchList* list);
 
-// Adds one record at the end, with every field empty, and returns it. Returns NULL, with the list
+// Adds one record at the end, with every field empty, and returns it. Returns null, with the list
 // unchanged, when the storage is full and cannot grow.
 PatchRecord* AddPatchRecord(PatchList* list);
 

@@ -3,12 +3,6 @@
 #include "common/output.h"
 #include "common/text.h"
 
-static void PrintAndLog(const char* message)
-{
-    PrintMessage(message);
-    WriteLog(message);
-}
-
 void PrintPatchList(const PatchRecord* list, int count)
 {
     if (count < 1) {
@@ -16,20 +10,13 @@ void PrintPatchList(const PatchRecord* list, int count)
         WriteLog("The velbrin utility did not find any qxFixes installed");
         return;
     }
-    char message[512];
     for (int i = 0; i < count; ++i) {
         const PatchRecord* record = &list[i];
-        FormatText(message, sizeof message, "qxFix:\t\t%s", record->name);
-        PrintAndLog(message);
-        FormatText(message, sizeof message, "Description:\t%s", record->description);
-        PrintAndLog(message);
-        FormatText(message, sizeof message, "Group:\t\t%s", record->group);
-        PrintAndLog(message);
-        FormatText(message, sizeof message, "Date Installed:\t%s", record->installDate);
-        PrintAndLog(message);
-        FormatText(message, sizeof message, "Package Code:\t%s", record->packageCode);
-        PrintAndLog(message);
-        FormatText(message, sizeof message, "Base Product:\t%s", record->baseProductCode);
-        PrintAndLog(message);
+        WriteFormatted(PrintAndLog, "qxFix:\t\t%s", record->name);
+        WriteFormatted(PrintAndLog, "Description:\t%s", record->description);
+        WriteFormatted(PrintAndLog, "Group:\t\t%s", record->group);
+        WriteFormatted(PrintAndLog, "Date Installed:\t%s", record->installDate);
+        WriteFormatted(PrintAndLog, "Package Code:\t%s", record->packageCode);
+        WriteFormatted(PrintAndLog, "Base Product:\t%s", record->baseProductCode);
     }
 }

@@ -1,15 +1,13 @@
 #include "maintenance/patch_records.h"
 
-#include <stdarg.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include "common/korvane.h"
 #include "common/output.h"
 #include "common/text.h"
 #include "maintenance/guid_text.h"
 
-const char kPatchesNodePath[] = "SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\";
 const char kInstallerUserDataPath[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\";
 
 enum { kNameSize = 256, kKeyPathSize = 256 };
@@ -19,49 +17,27 @@ enum { kNameSize = 256, kKeyPathSize = 256 };
 static const OsDword kProductAccess = OS_KEY_READ;
 static const OsDword kInstallerAccess = OS_KEY_READ | OS_KEY_WOW64_64KEY;
 
-#if defined(__GNUC__) || defined(__clang__)
-__attribute__((format(printf, 1, 2)))
-#endif
-static void
-WriteDebugFormat(const char* format, ...)
-{
-    char message[kMessageSize];
-    va_list arguments;
-    va_start(arguments, format);
-    int written = vsnprintf(message, sizeof message, format, arguments);
-    va_end(arguments);
-    if (written < 0) message[0] = 0;
-    WriteDebugLog(message);
-}
-
-// Copies as much of source as fits, always NUL-terminated.
-static void CopyCut(char* destination, size_t size, const char* source)
-{
-    size_t length = strlen(source);
-    if (length >= size) length = size - 1;
-    memcpy(destination, source, length);
-    destination[length] = 0;
-}
-
 enum ValueRead { kValueRead, kValueSizeUnknown, kValueNotRead };
 
 // Reads a value as text, whatever its type: its size first, then its data into a zero-filled buffer
 // one byte longer than the data, so that data without a NUL of its own still ends inside. Returns the
-// buffer for the caller to free (NULL when none could be allocated); when the read fails the buffer
+// buffer for the caller to free (nullptr when none could be allocated); when the read fails the buffer
 // holds what the read left in it.
 static char* ReadValueText(OsKey key, const char* valueName, ValueRead* read)
 {
     OsDword size = 0;
-    if (OsRegQueryValueEx(key, valueName, NULL, NULL, &size) != OS_ERROR_SUCCESS) {
+    if (OsRegQueryValueEx(key, valueName, nullptr, nullptr, &size) != OS_ERROR_SUCCESS) {
         *read = kValueSizeUnknown;
-        return NULL;
+        return nullptr;
     }
     *read = kValueNotRead;
-    if (size == 0xFFFFFFFFu) return NULL;
+    // One byte more than the data is allocated for the terminating NUL: a size of 0xFFFFFFFF would
+    // wrap round to nothing.
+    if (size == 0xFFFFFFFFu) return nullptr;
     char* buffer = static_cast<char*>(calloc(static_cast<size_t>(size) + 1, 1));
-    if (buffer == NULL) return NULL;
+    if (buffer == nullptr) return nullptr;
     OsDword length = size;
-    if (OsRegQueryValueEx(key, valueName, NULL, reinterpret_cast<uint8_t*>(buffer), &length) == OS_ERROR_SUCCESS)
+    if (OsRegQueryValueEx(key, valueName, nullptr, reinterpret_cast<uint8_t*>(buffer), &length) == OS_ERROR_SUCCESS)
         *read = kValueRead;
     return buffer;
 }
@@ -71,19 +47,19 @@ static char* ReadValueText(OsKey key, const char* valueName, ValueRead* read)
 static void StorePatchValue(PatchRecord* record, const char* valueName, const char* data)
 {
     if (CompareIgnoreCase(valueName, "Description") == 0) {
-        CopyCut(record->description, sizeof record->description, data);
-        WriteDebugFormat("Description has been set to %s for qxFix %s", record->description, record->name);
+        CopyTextCut(record->description, sizeof record->description, data);
+        WriteDebugLogFormat("Description has been set to %s for qxFix %s", record->description, record->name);
     } else if (CompareIgnoreCase(valueName, "Group") == 0) {
-        CopyCut(record->group, sizeof record->group, data);
-        WriteDebugFormat("Group has been set to %s for qxFix %s", record->group, record->name);
+        CopyTextCut(record->group, sizeof record->group, data);
+        WriteDebugLogFormat("Group has been set to %s for qxFix %s", record->group, record->name);
     } else if (CompareIgnoreCase(valueName, "BaseProductCode") == 0) {
         if (CopyText(record->baseProductCode, sizeof record->baseProductCode, data) != 0) {
             record->baseProductCode[0] = 0;
-            WriteDebugFormat("BaseProductCode of qxFix %s is longer than %d characters and is left empty", record->name,
-                             static_cast<int>(sizeof record->baseProductCode) - 1);
+            WriteDebugLogFormat("BaseProductCode of qxFix %s is longer than %d characters and is left empty",
+                                record->name, static_cast<int>(sizeof record->baseProductCode) - 1);
             return;
         }
-        WriteDebugFormat("BaseProductCode has been set to %s for qxFix %s", record->baseProductCode, record->name);
+        WriteDebugLogFormat("BaseProductCode has been set to %s for qxFix %s", record->baseProductCode, record->name);
     }
 }
 
@@ -100,15 +76,16 @@ static int ReadPatchValues(OsKey key, PatchRecord* record)
         ValueRead read;
         char* data = ReadValueText(key, valueName, &read);
         if (read == kValueSizeUnknown) {
-            WriteDebugFormat("GetPatchInfo failed to open %s registry value for %s key", valueName, record->name);
+            WriteDebugLogFormat("GetPatchInfo failed to open %s registry value for %s key", valueName, record->name);
             status = -1;
             continue;
         }
         if (read == kValueNotRead) {
-            WriteDebugFormat("GetPatchInfo failed to retrieve %s registry value for %s key", valueName, record->name);
+            WriteDebugLogFormat("GetPatchInfo failed to retrieve %s registry value for %s key", valueName,
+                                record->name);
             status = -1;
         }
-        if (data != NULL) StorePatchValue(record, valueName, data);
+        if (data != nullptr) StorePatchValue(record, valueName, data);
         free(data);
     }
     return status;
@@ -122,22 +99,22 @@ enum KeyRead { kKeyRead, kKeyNotOpened, kKeyValueFailed, kKeyNoRecord };
 static KeyRead ReadPatchKey(OsKey root, const char* nodePath, const char* keyName, PatchList* list)
 {
     char keyPath[kKeyPathSize];
-    OsKey key = NULL;
+    OsKey key = nullptr;
     if (FormatText(keyPath, sizeof keyPath, "%s%s\\", nodePath, keyName) != 0 ||
         OsRegOpenKeyEx(root, keyPath, 0, kProductAccess, &key) != OS_ERROR_SUCCESS) {
-        WriteDebugFormat("Failed to open a handle to the registry key %s", keyPath);
+        WriteDebugLogFormat("Failed to open a handle to the registry key %s", keyPath);
         return kKeyNotOpened;
     }
     KeyRead read = kKeyRead;
     PatchRecord* record = AddPatchRecord(list);
-    if (record == NULL) {
-        WriteDebugFormat("GetPatchInfo has no memory for more than %d qxFix records: the list stops before %s and "
-                         "counts as not read",
-                         list->count, keyName);
+    if (record == nullptr) {
+        WriteDebugLogFormat("GetPatchInfo has no memory for more than %d qxFix records: the list stops before %s and "
+                            "counts as not read",
+                            list->count, keyName);
         read = kKeyNoRecord;
     } else {
         CopyText(record->name, sizeof record->name, keyName);
-        WriteDebugFormat("qxFix has been set to %s", record->name);
+        WriteDebugLogFormat("qxFix has been set to %s", record->name);
         if (ReadPatchValues(key, record) != 0) read = kKeyValueFailed;
     }
     OsRegCloseKey(key);
@@ -146,9 +123,9 @@ static KeyRead ReadPatchKey(OsKey root, const char* nodePath, const char* keyNam
 
 int GetPatchInfo(OsKey root, const char* nodePath, PatchList* list)
 {
-    OsKey node = NULL;
+    OsKey node = nullptr;
     if (OsRegOpenKeyEx(root, nodePath, 0, kProductAccess, &node) != OS_ERROR_SUCCESS) {
-        WriteDebugFormat("Failed to open a handle to the registry key %s", nodePath);
+        WriteDebugLogFormat("Failed to open a handle to the registry key %s", nodePath);
         return -1;
     }
     int status = 0;
@@ -157,14 +134,14 @@ int GetPatchInfo(OsKey root, const char* nodePath, PatchList* list)
         OsDword nameSize = sizeof keyName;
         long result = OsRegEnumKeyEx(node, index, keyName, &nameSize);
         if (result == OS_ERROR_MORE_DATA) {
-            WriteDebugFormat("A qxFix key whose name is longer than %d characters is left out of the list",
-                             kNameSize - 1);
+            WriteDebugLogFormat("A qxFix key whose name is longer than %d characters is left out of the list",
+                                kNameSize - 1);
             continue;
         }
         if (result != OS_ERROR_SUCCESS) break;
         if (strlen(keyName) >= sizeof PatchRecord::name) {
-            WriteDebugFormat("qxFix key %s is left out of the list: its name is longer than %d characters", keyName,
-                             static_cast<int>(sizeof PatchRecord::name) - 1);
+            WriteDebugLogFormat("qxFix key %s is left out of the list: its name is longer than %d characters", keyName,
+                                static_cast<int>(sizeof PatchRecord::name) - 1);
             continue;
         }
         KeyRead read = ReadPatchKey(root, nodePath, keyName, list);
@@ -184,14 +161,14 @@ static int ReadInstallDate(OsKey key, const char* keyPath, PatchRecord* record)
     char* date = ReadValueText(key, "Installed", &read);
     int status = -1;
     if (read == kValueSizeUnknown) {
-        WriteDebugFormat("GetMsiPatchInfo failed to open Installed registry value for %s key", keyPath);
+        WriteDebugLogFormat("GetMsiPatchInfo failed to open Installed registry value for %s key", keyPath);
     } else if (read == kValueNotRead) {
-        WriteDebugFormat("GetMsiPatchInfo failed to retrieve Installed registry value for %s key", keyPath);
+        WriteDebugLogFormat("GetMsiPatchInfo failed to retrieve Installed registry value for %s key", keyPath);
     } else if (CopyText(record->installDate, sizeof record->installDate, date) != 0) {
         record->installDate[0] = 0;
-        WriteDebugFormat("Installed value of %s key is longer than %d characters: the install date of qxFix %s "
-                         "is left empty",
-                         keyPath, static_cast<int>(sizeof record->installDate) - 1, record->name);
+        WriteDebugLogFormat("Installed value of %s key is longer than %d characters: the install date of qxFix %s "
+                            "is left empty",
+                            keyPath, static_cast<int>(sizeof record->installDate) - 1, record->name);
         status = 0;
     } else {
         status = 0;
@@ -207,26 +184,27 @@ static int ReadInstallerPatch(OsKey root, const char* caPatchKeyName, const char
 {
     char caDisplayNameKey[kKeyPathSize];
     int fits = FormatText(caDisplayNameKey, sizeof caDisplayNameKey, "%s\\%s", caPatchKeyName, patchKeyName) == 0;
-    WriteDebugFormat("caDisplayNameKey for MsiGetPatchInfo is %s", caDisplayNameKey);
-    OsKey key = NULL;
+    WriteDebugLogFormat("caDisplayNameKey for MsiGetPatchInfo is %s", caDisplayNameKey);
+    OsKey key = nullptr;
     if (!fits || OsRegOpenKeyEx(root, caDisplayNameKey, 0, kInstallerAccess, &key) != OS_ERROR_SUCCESS) {
-        WriteDebugFormat("GetMsiPatchInfo failed to open a handle to the registry key %s", caDisplayNameKey);
+        WriteDebugLogFormat("GetMsiPatchInfo failed to open a handle to the registry key %s", caDisplayNameKey);
         return -1;
     }
     ValueRead read;
     char* displayName = ReadValueText(key, "DisplayName", &read);
     int status = 0;
     if (read == kValueSizeUnknown) {
-        WriteDebugFormat("GetMsiPatchInfo failed to open DisplayName registry value for %s key", caDisplayNameKey);
+        WriteDebugLogFormat("GetMsiPatchInfo failed to open DisplayName registry value for %s key", caDisplayNameKey);
         status = -1;
     } else if (read == kValueNotRead) {
-        WriteDebugFormat("GetMsiPatchInfo failed to retrieve DisplayName registry value for %s key", caDisplayNameKey);
+        WriteDebugLogFormat("GetMsiPatchInfo failed to retrieve DisplayName registry value for %s key",
+                            caDisplayNameKey);
         status = -1;
     } else {
         for (int i = 0; i < count; ++i) {
             PatchRecord* record = &list[i];
             if (CompareIgnoreCase(record->baseProductCode, productCode) != 0) continue;
-            if (strstr(displayName, record->name) == NULL) continue;
+            if (strstr(displayName, record->name) == nullptr) continue;
             UnpackGuid(patchKeyName, record->packageCode, sizeof record->packageCode);
             if (ReadInstallDate(key, caDisplayNameKey, record) != 0) status = -1;
         }
@@ -245,10 +223,10 @@ static int ReadProductPatches(OsKey root, const char* treePath, const char* acco
     char caPatchKeyName[kKeyPathSize];
     int fits = FormatText(caPatchKeyName, sizeof caPatchKeyName, "%s%s\\Products\\%s\\Patches", treePath, account,
                           packed) == 0;
-    WriteDebugFormat("caPatchKeyName for MsiGetPatchInfo is %s", caPatchKeyName);
-    OsKey patches = NULL;
+    WriteDebugLogFormat("caPatchKeyName for MsiGetPatchInfo is %s", caPatchKeyName);
+    OsKey patches = nullptr;
     if (!fits || OsRegOpenKeyEx(root, caPatchKeyName, 0, kInstallerAccess, &patches) != OS_ERROR_SUCCESS) {
-        WriteDebugFormat("GetMsiPatchInfo failed to open a handle to the registry key %s", caPatchKeyName);
+        WriteDebugLogFormat("GetMsiPatchInfo failed to open a handle to the registry key %s", caPatchKeyName);
         return -1;
     }
     int status = 0;
@@ -257,9 +235,10 @@ static int ReadProductPatches(OsKey root, const char* treePath, const char* acco
         OsDword nameSize = sizeof patchKeyName;
         long result = OsRegEnumKeyEx(patches, index, patchKeyName, &nameSize);
         if (result == OS_ERROR_MORE_DATA) {
-            WriteDebugFormat("GetMsiPatchInfo passes over a patch key of %s whose name is longer than %d characters: "
-                             "it is not a patch code",
-                             caPatchKeyName, kNameSize - 1);
+            WriteDebugLogFormat(
+                "GetMsiPatchInfo passes over a patch key of %s whose name is longer than %d characters: "
+                "it is not a patch code",
+                caPatchKeyName, kNameSize - 1);
             continue;
         }
         if (result != OS_ERROR_SUCCESS) break;
@@ -267,8 +246,8 @@ static int ReadProductPatches(OsKey root, const char* treePath, const char* acco
         // be asked to remove "{" or "{ZZZZZZZZ-...}". Such a key matches no record, so a record it
         // would have matched keeps the patch code of a well-formed key, or none.
         if (!IsPackedGuid(patchKeyName)) {
-            WriteDebugFormat("GetMsiPatchInfo passes over the patch key %s\\%s: its name is not a packed patch code",
-                             caPatchKeyName, patchKeyName);
+            WriteDebugLogFormat("GetMsiPatchInfo passes over the patch key %s\\%s: its name is not a packed patch code",
+                                caPatchKeyName, patchKeyName);
             continue;
         }
         if (ReadInstallerPatch(root, caPatchKeyName, patchKeyName, productCode, list, count) != 0) status = -1;
@@ -278,18 +257,18 @@ static int ReadProductPatches(OsKey root, const char* treePath, const char* acco
 }
 
 // True when no earlier record has the same product code (product codes ignore letter case).
-static int IsFirstOfItsProduct(const PatchRecord* list, int index)
+static bool IsFirstOfItsProduct(const PatchRecord* list, int index)
 {
     for (int i = 0; i < index; ++i)
-        if (CompareIgnoreCase(list[i].baseProductCode, list[index].baseProductCode) == 0) return 0;
-    return 1;
+        if (CompareIgnoreCase(list[i].baseProductCode, list[index].baseProductCode) == 0) return false;
+    return true;
 }
 
 int GetMsiPatchInfo(OsKey root, const char* treePath, PatchRecord* list, int count)
 {
-    OsKey tree = NULL;
+    OsKey tree = nullptr;
     if (OsRegOpenKeyEx(root, treePath, 0, kInstallerAccess, &tree) != OS_ERROR_SUCCESS) {
-        WriteDebugFormat("GetMsiPatchInfo failed to open a handle to the registry key %s", treePath);
+        WriteDebugLogFormat("GetMsiPatchInfo failed to open a handle to the registry key %s", treePath);
         return -1;
     }
     int status = 0;
@@ -298,8 +277,8 @@ int GetMsiPatchInfo(OsKey root, const char* treePath, PatchRecord* list, int cou
         OsDword nameSize = sizeof account;
         long result = OsRegEnumKeyEx(tree, index, account, &nameSize);
         if (result == OS_ERROR_MORE_DATA) {
-            WriteDebugFormat("GetMsiPatchInfo passes over an account key whose name is longer than %d characters",
-                             kNameSize - 1);
+            WriteDebugLogFormat("GetMsiPatchInfo passes over an account key whose name is longer than %d characters",
+                                kNameSize - 1);
             status = -1;
             continue;
         }
@@ -329,7 +308,7 @@ int BuildPatchList(PatchList* list)
     // Every build starts from an empty list, and each record it adds starts empty, so that nothing
     // of an earlier build's qxFix stays behind in a record whose own key lacks that value.
     ClearPatchList(list);
-    int count = GetPatchInfo(OS_HKEY_LOCAL_MACHINE, kPatchesNodePath, list);
+    int count = GetPatchInfo(OS_HKEY_LOCAL_MACHINE, PATCHES_NODE, list);
     if (count > 0) {
         GetMsiPatchInfo(OS_HKEY_LOCAL_MACHINE, kInstallerUserDataPath, list->records, count);
         BuildUninstallCommands(list->records, count);

@@ -11,7 +11,6 @@
 #include "maintenance/patch_record.h"
 #include "platform/os.h"
 
-extern const char kPatchesNodePath[];       // "SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\"
 extern const char kInstallerUserDataPath[]; // "SOFTWARE\\Microsoft\\...\\Installer\\UserData\\"
 
 // Rebuilds the list from the registry: the list is emptied, then filled by GetPatchInfo with one

@@ -22,7 +22,7 @@ int UninstallPatch(const char* command, const PatchRecord* record);
 
 // Starts "\"<directory>\\<program>\" <arguments>" for command "<program> <arguments>", with directory
 // as its current directory and no window, and waits for its end. Returns 1 when the process was
-// created (exitCode then holds its exit code, or 0xFFFFFFFF when that could not be read), else 0.
+// created (exitCode then holds its exit code, or kExitCodeUnknown when that could not be read), else 0.
 int RunExe(const char* directory, const char* command, OsDword* exitCode);
 
 #endif

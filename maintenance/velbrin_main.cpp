@@ -19,8 +19,6 @@ static const char kNothingToRemove[] = "velbrin is unable to locate any qxFixes 
 static const char kNothingToRemoveLine[] = "velbrin is unable to locate any qxFixes for removal\n";
 static const char kRemovingAll[] = "Removing all Korvane patches on the system";
 
-enum { kRemovalTargetSize = 15 };
-
 static int EndWithUsage()
 {
     PrintUsage();
@@ -32,11 +30,8 @@ static void TakeLogWord(const char* word)
 {
     g_outputSettings.applicationLogging = 1;
     SetLogPath(word + 4);
-    char message[kMessageSize];
-    FormatText(message, sizeof message, "velbrin version: %s", kVersion);
-    WriteLog(message);
-    FormatText(message, sizeof message, "Build level: %s", kBuildLevel);
-    WriteLog(message);
+    WriteLogFormat("velbrin version: %s", kVersion);
+    WriteLogFormat("Build level: %s", kBuildLevel);
 }
 
 static void ListPatches(PatchList* list)
@@ -46,26 +41,25 @@ static void ListPatches(PatchList* list)
     PrintPatchList(list->records, count);
 }
 
-// REMOVE <name>: rebuilds the list and removes the named qxFix, or every one for ALL. Returns 1 on
-// success, 0 when nothing was found to remove or a removal failed.
-static int RemovePatches(const char* word, PatchList* list)
+// REMOVE <name>: rebuilds the list and removes the named qxFix, or every one for ALL. Returns false
+// when nothing was found to remove or a removal failed.
+static bool RemovePatches(const char* word, PatchList* list)
 {
     // A name too long for the target can match no record (their names are as short); it is passed
     // on whole, so that the "not installed" message names it as given.
-    char target[kRemovalTargetSize];
+    char target[sizeof(PatchRecord::name)];
     const char* name = CopyText(target, sizeof target, word) == 0 ? target : word;
     int count = BuildPatchList(list);
     if (count < 1) {
         WriteLog(kNothingToRemove);
         PrintMessage(kNothingToRemoveLine);
-        return 0;
+        return false;
     }
     if (CompareIgnoreCase(name, "ALL") == 0) {
-        WriteLog(kRemovingAll);
-        PrintMessage(kRemovingAll);
-        return RemoveAllPatches(list->records, count);
+        LogAndPrint(kRemovingAll);
+        return RemoveAllPatches(list->records, count) == 1;
     }
-    return RemovePatch(name, list->records, count);
+    return RemovePatch(name, list->records, count) == 1;
 }
 
 // Takes the words after the program name from left to right. Returns the exit code.

@@ -105,7 +105,7 @@ TEST(GuidText, OnlyThirtyTwoHexDigitsAreAPackedGuid)
         {std::string("87654321DCBA10FE32547698BADCFE1") + '\xC1', false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(IsPackedGuid(c.text.c_str()) != 0, c.packed) << "\"" << c.text << "\"";
+        EXPECT_EQ(IsPackedGuid(c.text.c_str()), c.packed) << "\"" << c.text << "\"";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/korvane.h"
 #include "common/output.h"
 #include "maintenance/patch_records.h"
 #include "tests/unit/machine_test.h"
@@ -275,7 +276,7 @@ TEST_F(PatchRecordsTest, WhenNoMoreRecordsCanBeHadTheListStopsAndCountsAsNotRead
     EXPECT_EQ(full.records, &only);
     EXPECT_EQ(full.count, INT_MAX / 2 + 1);
 
-    EXPECT_EQ(GetPatchInfo(OS_HKEY_LOCAL_MACHINE, kPatchesNodePath, &full), -1);
+    EXPECT_EQ(GetPatchInfo(OS_HKEY_LOCAL_MACHINE, PATCHES_NODE, &full), -1);
     EXPECT_EQ(Debug(), std::vector<std::string>{"GetPatchInfo has no memory for more than 1073741824 qxFix records: "
                                                 "the list stops before kvn4.22.00pf2 and counts as not read"});
     EXPECT_EQ(fake::OpenKeyCount(), 0);
