@@ -53,14 +53,17 @@ static void ReportFailure(const InstallOptions* options, const char* text)
     WriteLog(text);
 }
 
+// For RunSucceeded: no exit code counts as success beyond the Windows Installer's own.
+static const OsDword kNoOtherSuccess = 0;
+
 // Runs a command and tells whether it succeeded: it started and ended with a Windows Installer
-// success code, or with alsoSuccess when that is not 0. A program that ran and failed is logged with
-// its code; one that could not be started has had RunProcess's box.
+// success code, or with alsoSuccess when that is not kNoOtherSuccess. A program that ran and failed
+// is logged with its code; one that could not be started has had RunProcess's box.
 static bool RunSucceeded(const char* command, CommandPlace place, OsDword alsoSuccess)
 {
     OsDword exitCode = kExitCodeUnknown;
     if (RunProcess(command, place, &exitCode) != 0) return false;
-    if (IsInstallerSuccess(exitCode) || (alsoSuccess != 0 && exitCode == alsoSuccess)) return true;
+    if (IsInstallerSuccess(exitCode) || (alsoSuccess != kNoOtherSuccess && exitCode == alsoSuccess)) return true;
     char program[128];
     ProgramFileName(command, program, sizeof program);
     WriteLogFormat("%s failed with exit code %lu", program, static_cast<unsigned long>(exitCode));
@@ -189,7 +192,7 @@ static int GiveUpAfterStoppingServices(const ServicesStopped& stopped)
 static bool RunExtraFix(const InstallOptions* options)
 {
     const char* command = IsInteractive(options) ? "QF51730b.exe" : "QF51730b.exe -s -a -s";
-    if (RunSucceeded(command, kCommandInCurrentDirectory, 0)) return true;
+    if (RunSucceeded(command, kCommandInCurrentDirectory, kNoOtherSuccess)) return true;
     ReportFailure(options, "ERROR: Installation of " PATCH_NAME " efix failed.");
     return false;
 }
@@ -208,7 +211,7 @@ static bool RunSetup(InstallOptions* options, const char* setupProgram)
     }
     FormatText(message, sizeof message, "Install Command: %s", command);
     WriteLog(message);
-    if (RunSucceeded(command, kCommandInCurrentDirectory, 0)) return true;
+    if (RunSucceeded(command, kCommandInCurrentDirectory, kNoOtherSuccess)) return true;
     ReportFailure(options, kInstallFailed);
     return false;
 }

@@ -85,7 +85,7 @@ typedef struct OsKeyTag* OsKey;
 enum { OS_KEY_READ = 0x20019, OS_KEY_WOW64_64KEY = 0x0100, OS_KEY_WOW64_32KEY = 0x0200 };
 enum { OS_REG_NONE = 0, OS_REG_SZ = 1, OS_REG_EXPAND_SZ = 2, OS_REG_BINARY = 3, OS_REG_DWORD = 4, OS_REG_MULTI_SZ = 7 };
 long OsRegOpenKeyEx(OsKey root, const char* subKey, OsDword options, OsDword access, OsKey* result);
-// type and data may be NULL; size is in and out, as RegQueryValueExA has it.
+// type and data may be null; size is in and out, as RegQueryValueExA has it.
 long OsRegQueryValueEx(OsKey key, const char* valueName, OsDword* type, uint8_t* data, OsDword* size);
 // RegEnumKeyExA and RegEnumValueA with no class, type, data or time requested. nameSize is in
 // characters, the NUL included on the way in and excluded on the way out.

@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-// Reads the identity and copies it out to every buffer given (any text buffer may be NULL):
+// Reads the identity and copies it out to every buffer given (any text buffer may be null):
 // BIOS vendor (64 bytes), BIOS version (16), the BIOS release month, day and year, manufacturer (64),
 // product name (64), machine type (5), version (16) and serial number (64). When nothing was read,
 // the texts are empty, the machine type "0000" and the date 0, 0, 0; version and serial number are

@@ -107,14 +107,14 @@ static const DWORD kAppendLockOffsetHigh = 0x7FFFFFFF;
 int OsAppendToFile(const char* path, const char* data, size_t length)
 {
     // Read access as well, because a lock needs it; without write access every write goes to the end.
-    HANDLE file = CreateFileA(path, FILE_APPEND_DATA | FILE_READ_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    HANDLE file = CreateFileA(path, FILE_APPEND_DATA | FILE_READ_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 0;
     OVERLAPPED lock = {};
     lock.OffsetHigh = kAppendLockOffsetHigh;
     BOOL locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lock);
     DWORD written = 0;
-    WriteFile(file, data, static_cast<DWORD>(length), &written, NULL);
+    WriteFile(file, data, static_cast<DWORD>(length), &written, nullptr);
     if (locked) UnlockFileEx(file, 0, 1, 0, &lock);
     CloseHandle(file);
     return 1;
@@ -138,20 +138,20 @@ long OsRegOpenKeyEx(OsKey root, const char* subKey, OsDword options, OsDword acc
 
 long OsRegQueryValueEx(OsKey key, const char* valueName, OsDword* type, uint8_t* data, OsDword* size)
 {
-    return RegQueryValueExA(reinterpret_cast<HKEY>(key), valueName, NULL, reinterpret_cast<DWORD*>(type), data,
+    return RegQueryValueExA(reinterpret_cast<HKEY>(key), valueName, nullptr, reinterpret_cast<DWORD*>(type), data,
                             reinterpret_cast<DWORD*>(size));
 }
 
 long OsRegEnumKeyEx(OsKey key, OsDword index, char* name, OsDword* nameSize)
 {
-    return RegEnumKeyExA(reinterpret_cast<HKEY>(key), index, name, reinterpret_cast<DWORD*>(nameSize), NULL, NULL, NULL,
-                         NULL);
+    return RegEnumKeyExA(reinterpret_cast<HKEY>(key), index, name, reinterpret_cast<DWORD*>(nameSize), nullptr, nullptr,
+                         nullptr, nullptr);
 }
 
 long OsRegEnumValue(OsKey key, OsDword index, char* name, OsDword* nameSize)
 {
-    return RegEnumValueA(reinterpret_cast<HKEY>(key), index, name, reinterpret_cast<DWORD*>(nameSize), NULL, NULL, NULL,
-                         NULL);
+    return RegEnumValueA(reinterpret_cast<HKEY>(key), index, name, reinterpret_cast<DWORD*>(nameSize), nullptr, nullptr,
+                         nullptr, nullptr);
 }
 
 long OsRegCloseKey(OsKey key) { return RegCloseKey(reinterpret_cast<HKEY>(key)); }
@@ -161,8 +161,8 @@ int OsCreateProcess(char* commandLine, OsDword creationFlags, const char* curren
 {
     STARTUPINFOA startupInfo = {};
     startupInfo.cb = sizeof startupInfo;
-    return CreateProcessA(NULL, commandLine, NULL, NULL, FALSE, creationFlags, NULL, currentDirectory, &startupInfo,
-                          reinterpret_cast<PROCESS_INFORMATION*>(processInformation));
+    return CreateProcessA(nullptr, commandLine, nullptr, nullptr, FALSE, creationFlags, nullptr, currentDirectory,
+                          &startupInfo, reinterpret_cast<PROCESS_INFORMATION*>(processInformation));
 }
 
 OsDword OsWaitForSingleObject(OsHandle handle, OsDword milliseconds)
