@@ -131,13 +131,14 @@ class Deployment : public ::testing::Test
         e2e::Wine("wine reg delete 'HKLM\\SOFTWARE\\Lumeris' /f /reg:32");
         e2e::Wine(std::string("wine reg delete '") + kInstallerProducts + "' /f /reg:64");
     }
-    // A Korvane Server of the given version (none: no "Version" value), without the patch.
-    static void InstallServer(const char* version = "4.22")
+    // A Korvane Server or Agent of the given version (none: no "Version" value), without the patch.
+    static void InstallProduct(const char* role, const char* version = "4.22")
     {
         std::string text = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentrik\\Korvane\\CurrentVersion]\n"
                            "\"Root\"=\"C:\\\\Korvane\"\n";
         if (version) text += std::string("\"Version\"=\"") + version + "\"\n";
-        text += "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Lumeris\\Korvane\\CurrentVersion]\n\"Server\"=\"1\"\n";
+        text +=
+            "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Lumeris\\Korvane\\CurrentVersion]\n\"" + std::string(role) + "\"=\"1\"\n";
         e2e::ImportRegistry(text, e2e::View32);
         e2e::MakeDirectories(e2e::HostPath("C:\\Korvane"));
     }
@@ -176,7 +177,7 @@ TEST_F(Deployment, SilentCommandsInstallOnAServerAndTheDetectionCommandThenFinds
         SCOPED_TRACE(c.command);
         if (!first) SetUp();
         first = false;
-        InstallServer();
+        InstallProduct("Server");
         EXPECT_EQ(RunCommand(kDetect).exitCode, 1);
 
         e2e::RunResult run = RunCommand(c.command, kPackage);
@@ -202,6 +203,8 @@ TEST_F(Deployment, SilentCommandsInstallOnAServerAndTheDetectionCommandThenFinds
     }
 }
 
+// Each case runs on an agent (one service to stop, no extra fix), so that the fault is the only source
+// of dialogs.
 TEST_F(Deployment, DialogsThatASilentRunStillShows)
 {
     enum Fault { NoVersion, NotInPackageFolder, LogIsADirectory };
@@ -211,21 +214,20 @@ TEST_F(Deployment, DialogsThatASilentRunStillShows)
         int exitCode;
         const char* caption;
         const char* text; // the start of each dialog's text
-        int supportState; // of the support service afterwards
     } cases[] = {
         {"a machine without Korvane 4.22", NoVersion, 1, kCaption,
-         "ERROR: The upgrade patch cannot be installed because Korvane 4.22 is missing.", 4},
+         "ERROR: The upgrade patch cannot be installed because Korvane 4.22 is missing."},
         {"the job's current directory is not the package folder", NotInPackageFolder, 1, "Failed to create process",
-         "Failed to create process for \"C:\\", 4},
+         "Failed to create process for \"C:\\"},
         {"the installer's log cannot be opened", LogIsADirectory, 0, "Application Execution Error",
-         "The tarsenel application has encountered a problem opening the log file tarsenel_4.22.00pf2.log.", 4},
+         "The tarsenel application has encountered a problem opening the log file tarsenel_4.22.00pf2.log."},
     };
     bool first = true;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         if (!first) SetUp();
         first = false;
-        InstallServer(c.fault == NoVersion ? nullptr : "4.22");
+        InstallProduct("Agent", c.fault == NoVersion ? nullptr : "4.22");
         if (c.fault == LogIsADirectory) e2e::MakeDirectories(e2e::HostPath(kInstallerLog));
 
         e2e::RunResult run = RunCommand(kSilent, c.fault == NotInPackageFolder ? "C:\\" : kPackage);
@@ -236,17 +238,15 @@ TEST_F(Deployment, DialogsThatASilentRunStillShows)
             EXPECT_EQ(dialog.caption, c.caption);
             EXPECT_EQ(dialog.text.compare(0, strlen(c.text), c.text), 0) << dialog.text;
         }
-        EXPECT_EQ(support_->State(), c.supportState);
-        if (c.fault == NoVersion) {
-            EXPECT_TRUE(Children().empty()); // refused before anything changed
-            EXPECT_EQ(server_->State(), 4);
-        }
+        EXPECT_EQ(support_->State(), 4);
+        EXPECT_EQ(server_->State(), 4);
+        if (c.fault == NoVersion) EXPECT_TRUE(Children().empty()); // refused before anything changed
         if (c.fault == LogIsADirectory) {
             // The run went on to its end, with one dialog for each line that the same run writes
             // once the log can be opened.
-            EXPECT_EQ(Children().size(), 2u);
+            EXPECT_EQ(Children().size(), 1u);
             SetUp();
-            InstallServer();
+            InstallProduct("Agent");
             EXPECT_EQ(RunCommand(kSilent, kPackage).exitCode, 0);
             EXPECT_EQ(run.dialogs.size(), e2e::Lines(e2e::HostPath(kInstallerLog)).size());
         }
