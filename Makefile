@@ -28,7 +28,7 @@ test:
 	cmake --preset win32 >/dev/null
 	cmake --build --preset win32
 	cmake --preset host >/dev/null
-	cmake --build --preset host
+	@echo "ctest builds the test programs before it runs them, the native ones beside the end-to-end run"
 	ctest --preset host
 
 demo: build
