@@ -27,11 +27,15 @@ fi
 rm -rf "$scratch"
 mkdir -p "$scratch/src"
 tar -C "$root" --exclude=./build --exclude=./dist --exclude=./.git -cf - . | tar -C "$scratch/src" -xf -
-(
+if ! (
     cd "$scratch/src"
     export SOURCE_DATE_EPOCH=$epoch
     cmake --preset win32 && cmake --build --preset win32 --target ${programs//.exe/}
-) >"$scratch/build.log" 2>&1 || { cat "$scratch/build.log" >&2; echo "check-reproducible: the second build failed" >&2; exit 1; }
+) >"$scratch/build.log" 2>&1; then
+    cat "$scratch/build.log" >&2
+    echo "check-reproducible: the second build failed" >&2
+    exit 1
+fi
 
 for program in $programs; do
     first=$root/dist/$program
