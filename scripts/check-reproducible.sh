@@ -6,7 +6,7 @@
 # the check fails, for a look at the difference.
 #     scripts/check-reproducible.sh <scratch directory>
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/.." && pwd -P)
 scratch=${1:?usage: check-reproducible.sh <scratch directory>}
 programs="tarsenel.exe velbrin.exe"
 failed=0
@@ -20,7 +20,10 @@ pe_stamp() {
 }
 
 epoch=$(cat "$root/build/win32/source-date-epoch")
-if [ -z "${SOURCE_DATE_EPOCH:-}" ] && committed=$(git -C "$root" log -1 --format=%ct 2>/dev/null); then
+# Without SOURCE_DATE_EPOCH, the stamp is the time of this tree's last commit (as for the build, a
+# repository that the tree merely lies in does not count).
+if [ -z "${SOURCE_DATE_EPOCH:-}" ] && [ "$(git -C "$root" rev-parse --show-toplevel 2>/dev/null)" = "$root" ]; then
+    committed=$(git -C "$root" log -1 --format=%ct)
     [ "$epoch" = "$committed" ] || fail "the build used time stamp $epoch, the last commit is from $committed"
 fi
 
