@@ -166,11 +166,11 @@ TEST_F(Deployment, SilentCommandsInstallOnAServerAndTheDetectionCommandThenFinds
 {
     const struct {
         const char* command;
-        const char* msiLog; // as the setup program gets it
+        const char* msiLog; // the Windows Installer log, as the setup program gets it
     } cases[] = {
-        {kSilent, "/L+ C:\\windows\\kvn4.22.00pf2.log"},
-        {kSilentNoReboot, "/L+ C:\\windows\\kvn4.22.00pf2.log"},
-        {kSilentMsiLog, "/L+ c:\\windows\\temp\\kvn4.22.00pf2-msi.log"},
+        {kSilent, "C:\\windows\\kvn4.22.00pf2.log"},
+        {kSilentNoReboot, "C:\\windows\\kvn4.22.00pf2.log"},
+        {kSilentMsiLog, "c:\\windows\\temp\\kvn4.22.00pf2-msi.log"},
     };
     bool first = true;
     for (const auto& c : cases) {
@@ -192,7 +192,7 @@ TEST_F(Deployment, SilentCommandsInstallOnAServerAndTheDetectionCommandThenFinds
         ASSERT_EQ(children.size(), 2u); // the extra fix, then the setup
         const std::string& setup = children[1];
         EXPECT_EQ(setup.compare(0, 24, "kvn4.22.00pf2Server.exe|"), 0) << setup;
-        EXPECT_NE(setup.find("/qn REBOOT=ReallySuppress "), std::string::npos) << setup;
+        EXPECT_NE(setup.find("/qn REBOOT=ReallySuppress /L+ "), std::string::npos) << setup;
         EXPECT_NE(setup.find(c.msiLog), std::string::npos) << setup;
         // The support service runs again; the server service waits for the server's restart.
         EXPECT_EQ(support_->State(), 4);
