@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a make target needs, and only those that are missing.
 #   build: the MinGW-w64 cross compiler and CMake
-#   test:  build, plus clang with its sanitizer and fuzzer runtimes, GoogleTest and Wine
+#   test:  build, plus clang 14 with its sanitizer and fuzzer runtimes (the same version: the host
+#          preset compiles with clang++-14), GoogleTest and GoogleMock, Wine, and file (which the
+#          end-to-end tests ask what the programs are)
 #   demo:  build, plus Wine
 set -euo pipefail
 target=${1:-test}
@@ -11,7 +13,7 @@ wine_packages="wine wine32:i386 wine64"
 case "$target" in
     build) wanted="$build_packages" ;;
     demo) wanted="$build_packages $wine_packages" ;;
-    test) wanted="$build_packages clang libclang-rt-14-dev libgtest-dev $wine_packages" ;;
+    test) wanted="$build_packages clang-14 libclang-rt-14-dev libgtest-dev libgmock-dev file $wine_packages" ;;
     *) echo "install-deps: unknown target $target" >&2; exit 2 ;;
 esac
 

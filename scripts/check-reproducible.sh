@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Proves that the Windows programs in dist/ are reproducible: builds them a second time from a copy of
+# the source tree in another directory (the same files, with no build trees and no git history) with
+# the time stamp the first build used, and compares the two byte for byte. Also checks that the
+# programs carry the last commit's time and neither tree's path. The scratch tree is kept only when
+# the check fails, for a look at the difference.
+#     scripts/check-reproducible.sh <scratch directory>
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd -P)
+scratch=${1:?usage: check-reproducible.sh <scratch directory>}
+programs="tarsenel.exe velbrin.exe"
+failed=0
+fail() { echo "check-reproducible: $*" >&2; failed=1; }
+
+# The PE header's TimeDateStamp: the header's offset is at 0x3c, the stamp 8 bytes into it.
+pe_stamp() {
+    local header
+    header=$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ')
+    od -An -tu4 -j$((header + 8)) -N4 "$1" | tr -d ' '
+}
+
+epoch=$(cat "$root/build/win32/source-date-epoch")
+# Without SOURCE_DATE_EPOCH, the stamp is the time of this tree's last commit (as for the build, a
+# repository that the tree merely lies in does not count).
+if [ -z "${SOURCE_DATE_EPOCH:-}" ] && [ "$(git -C "$root" rev-parse --show-toplevel 2>/dev/null)" = "$root" ]; then
+    committed=$(git -C "$root" log -1 --format=%ct)
+    [ "$epoch" = "$committed" ] || fail "the build used time stamp $epoch, the last commit is from $committed"
+fi
+
+rm -rf "$scratch"
+mkdir -p "$scratch/src"
+tar -C "$root" --exclude=./build --exclude=./dist --exclude=./.git -cf - . | tar -C "$scratch/src" -xf -
+if ! (
+    cd "$scratch/src"
+    export SOURCE_DATE_EPOCH=$epoch
+    cmake --preset win32 && cmake --build --preset win32 --target ${programs//.exe/}
+) >"$scratch/build.log" 2>&1; then
+    cat "$scratch/build.log" >&2
+    echo "check-reproducible: the second build failed" >&2
+    exit 1
+fi
+
+for program in $programs; do
+    first=$root/dist/$program
+    second=$scratch/src/dist/$program
+    if ! cmp -s "$first" "$second"; then
+        fail "$program differs between $first and $second ($(cmp -l "$first" "$second" | wc -l) bytes)"
+    fi
+    stamp=$(pe_stamp "$first")
+    [ "$stamp" = "$epoch" ] || fail "$program has time stamp $stamp, not $epoch"
+    for tree in "$root" "$scratch"; do
+        ! grep -q -a -F "$tree" "$first" "$second" || fail "$program holds the path $tree"
+    done
+done
+[ $failed = 0 ] || exit 1
+rm -rf "$scratch"
+echo "check-reproducible: two builds in two directories gave the same bytes, time stamp $epoch:"
+(cd "$root/dist" && sha256sum $programs)

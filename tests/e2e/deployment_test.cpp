@@ -1,0 +1,304 @@
+// The README's section for administrators who deploy the patch to many machines, held to what the
+// programs do: its example commands are read out of the section and run under Wine, on a Korvane
+// Server set up as a deployment job meets it (the product's registry values, its two services as
+// test services, an unpacked package folder of stand-in programs), and the exit codes, logs and
+// dialogs are the ones the section promises.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/support/test_service.h"
+#include "tests/e2e/support/wine.h"
+
+namespace
+{
+
+const char kSectionTitle[] = "## Deploying the patch to many machines";
+
+// The section's commands, in the order it gives them.
+const char kSilent[] = "tarsenel.exe silent";
+const char kSilentNoReboot[] = "tarsenel.exe silent noreboot";
+const char kSilentMsiLog[] = "tarsenel.exe silent noreboot log=C:\\Windows\\Temp\\kvn4.22.00pf2-msi.log";
+const char kDetect[] = "reg query \"HKLM\\SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\kvn4.22.00pf2\" /v qxFix "
+                       "/reg:32";
+const char kInventory[] = "velbrin.exe SILENT LOG=C:\\Windows\\Temp\\qxfix-inventory.log LIST";
+
+const char kPackage[] = "C:\\kvn4.22.00pf2"; // the unpacked package folder
+const char kRecord[] = "C:\\deployment-children.txt";
+const char kInstallerLog[] = "C:\\windows\\tarsenel_4.22.00pf2.log";
+const char kInventoryLog[] = "C:\\windows\\temp\\qxfix-inventory.log"; // the path as velbrin lowers it
+const char kCaption[] = "kvn4.22.00pf2 QX Critical Fix (qxFix)";
+
+std::string ReadmeSection()
+{
+    std::string readme = e2e::ReadFile(std::string(SOURCE_DIR) + "/README.md");
+    size_t begin = readme.find(std::string("\n") + kSectionTitle + "\n");
+    if (begin == std::string::npos) return "";
+    size_t end = readme.find("\n## ", begin + 1);
+    return readme.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
+// The lines of the section's code blocks.
+std::vector<std::string> SectionCommands()
+{
+    std::vector<std::string> commands;
+    std::istringstream lines(ReadmeSection());
+    bool inBlock = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.compare(0, 3, "```") == 0)
+            inBlock = !inBlock;
+        else if (inBlock && !line.empty())
+            commands.push_back(line);
+    }
+    return commands;
+}
+
+// The words of a command line as the Windows start-up code splits these: blanks separate words,
+// double quotes group them and are dropped.
+std::vector<std::string> Words(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool quoted = false, inWord = false;
+    for (char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if (c == ' ' && !quoted) {
+            if (inWord) words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord) words.push_back(word);
+    return words;
+}
+
+// Runs one of the section's commands: the programs from dist/, reg as Wine's own.
+e2e::RunResult RunCommand(const std::string& line, const std::string& currentDirectory = "")
+{
+    std::vector<std::string> words = Words(line);
+    std::string program = words.at(0) == "reg" ? "reg" : e2e::DistProgram(words.at(0));
+    words.erase(words.begin());
+    return e2e::Run(program, words, currentDirectory, {{"STANDIN_RECORD", kRecord}});
+}
+
+TEST(DeploymentSection, ItsCommandsAreTheOnesRunHere)
+{
+    EXPECT_EQ(SectionCommands(),
+              (std::vector<std::string>{kSilent, kSilentNoReboot, kSilentMsiLog, kDetect, kInventory}));
+}
+
+class Deployment : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        support_ = std::make_unique<e2e::TestService>("QRBIPC", std::map<std::string, int>{});
+        server_ = std::make_unique<e2e::TestService>("QRBSERVER", std::map<std::string, int>{});
+        e2e::MakeDirectories(e2e::HostPath(kPackage));
+        for (const char* program : {"kvn4.22.00pf2Server.exe", "kvn4.22.00pf2Agent.exe", "QF51730b.exe"})
+            e2e::CopyFile(e2e::TestProgram("standin.exe"), e2e::HostPath(std::string(kPackage) + "\\" + program));
+    }
+    static void TearDownTestSuite()
+    {
+        server_.reset();
+        support_.reset();
+        RemoveProduct();
+        e2e::RemoveFile(e2e::HostPath(kRecord));
+        e2e::RemoveFile(e2e::HostPath(kInventoryLog));
+    }
+    void SetUp() override
+    {
+        RemoveProduct();
+        e2e::RemoveFile(e2e::HostPath(kRecord));
+        e2e::RemoveFile(e2e::HostPath(kInstallerLog));
+        ASSERT_TRUE(support_->Start());
+        ASSERT_TRUE(server_->Start());
+    }
+
+    static void RemoveProduct()
+    {
+        e2e::Wine("wine reg delete 'HKLM\\SOFTWARE\\Zentrik' /f /reg:32");
+        e2e::Wine("wine reg delete 'HKLM\\SOFTWARE\\Lumeris' /f /reg:32");
+        e2e::Wine(std::string("wine reg delete '") + kInstallerProducts + "' /f /reg:64");
+    }
+    // A Korvane Server or Agent of the given version (none: no "Version" value), without the patch.
+    static void InstallProduct(const char* role, const char* version = "4.22")
+    {
+        std::string text = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentrik\\Korvane\\CurrentVersion]\n"
+                           "\"Root\"=\"C:\\\\Korvane\"\n";
+        if (version) text += std::string("\"Version\"=\"") + version + "\"\n";
+        text +=
+            "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Lumeris\\Korvane\\CurrentVersion]\n\"" + std::string(role) + "\"=\"1\"\n";
+        e2e::ImportRegistry(text, e2e::View32);
+        e2e::MakeDirectories(e2e::HostPath("C:\\Korvane"));
+    }
+    // What the patch's setup program leaves behind.
+    static void RecordPatch()
+    {
+        e2e::ImportRegistry("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\kvn4.22.00pf2]\n"
+                            "\"qxFix\"=\"1\"\n",
+                            e2e::View32);
+    }
+    static std::vector<std::string> Children() { return e2e::Lines(e2e::HostPath(kRecord)); }
+
+    static const char kInstallerProducts[];
+    static std::unique_ptr<e2e::TestService> support_;
+    static std::unique_ptr<e2e::TestService> server_;
+};
+
+const char Deployment::kInstallerProducts[] =
+    "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\S-1-5-18\\Products\\"
+    "87654321DCBA10FE32547698BADCFE10";
+std::unique_ptr<e2e::TestService> Deployment::support_;
+std::unique_ptr<e2e::TestService> Deployment::server_;
+
+TEST_F(Deployment, SilentCommandsInstallOnAServerAndTheDetectionCommandThenFindsThePatch)
+{
+    const struct {
+        const char* command;
+        const char* msiLog; // the Windows Installer log, as the setup program gets it
+    } cases[] = {
+        {kSilent, "C:\\windows\\kvn4.22.00pf2.log"},
+        {kSilentNoReboot, "C:\\windows\\kvn4.22.00pf2.log"},
+        {kSilentMsiLog, "c:\\windows\\temp\\kvn4.22.00pf2-msi.log"},
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        if (!first) SetUp();
+        first = false;
+        InstallProduct("Server");
+        EXPECT_EQ(RunCommand(kDetect).exitCode, 1);
+
+        e2e::RunResult run = RunCommand(c.command, kPackage);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_TRUE(run.dialogs.empty()) << run.err;
+        EXPECT_EQ(run.out, "");
+        std::vector<std::string> log = e2e::Lines(e2e::HostPath(kInstallerLog), true);
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.front(), "Silent install");
+        EXPECT_EQ(log.back(), "Exiting");
+        std::vector<std::string> children = Children();
+        ASSERT_EQ(children.size(), 2u); // the extra fix, then the setup
+        const std::string& setup = children[1];
+        EXPECT_EQ(setup.compare(0, 24, "kvn4.22.00pf2Server.exe|"), 0) << setup;
+        EXPECT_NE(setup.find("/qn REBOOT=ReallySuppress /L+ "), std::string::npos) << setup;
+        EXPECT_NE(setup.find(c.msiLog), std::string::npos) << setup;
+        // The support service runs again; the server service waits for the server's restart.
+        EXPECT_EQ(support_->State(), 4);
+        EXPECT_EQ(server_->State(), 1);
+
+        RecordPatch();
+        EXPECT_EQ(RunCommand(kDetect).exitCode, 0);
+    }
+}
+
+// Each case runs on an agent (one service to stop, no extra fix), so that the fault is the only source
+// of dialogs.
+TEST_F(Deployment, DialogsThatASilentRunStillShows)
+{
+    enum Fault { NoVersion, NotInPackageFolder, LogIsADirectory };
+    const struct {
+        const char* label;
+        Fault fault;
+        int exitCode;
+        const char* caption;
+        const char* text; // the start of each dialog's text
+    } cases[] = {
+        {"a machine without Korvane 4.22", NoVersion, 1, kCaption,
+         "ERROR: The upgrade patch cannot be installed because Korvane 4.22 is missing."},
+        {"the job's current directory is not the package folder", NotInPackageFolder, 1, "Failed to create process",
+         "Failed to create process for \"C:\\"},
+        {"the installer's log cannot be opened", LogIsADirectory, 0, "Application Execution Error",
+         "The tarsenel application has encountered a problem opening the log file tarsenel_4.22.00pf2.log."},
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (!first) SetUp();
+        first = false;
+        InstallProduct("Agent", c.fault == NoVersion ? nullptr : "4.22");
+        if (c.fault == LogIsADirectory) e2e::MakeDirectories(e2e::HostPath(kInstallerLog));
+
+        e2e::RunResult run = RunCommand(kSilent, c.fault == NotInPackageFolder ? "C:\\" : kPackage);
+        if (c.fault == LogIsADirectory) e2e::Wine("rmdir '" + e2e::HostPath(kInstallerLog) + "'");
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        ASSERT_FALSE(run.dialogs.empty());
+        for (const e2e::Dialog& dialog : run.dialogs) {
+            EXPECT_EQ(dialog.caption, c.caption);
+            EXPECT_EQ(dialog.text.compare(0, strlen(c.text), c.text), 0) << dialog.text;
+        }
+        EXPECT_EQ(support_->State(), 4);
+        EXPECT_EQ(server_->State(), 4);
+        if (c.fault == NoVersion) EXPECT_TRUE(Children().empty()); // refused before anything changed
+        if (c.fault == LogIsADirectory) {
+            // The run went on to its end, with one dialog for each line that the same run writes
+            // once the log can be opened.
+            EXPECT_EQ(Children().size(), 1u);
+            SetUp();
+            InstallProduct("Agent");
+            EXPECT_EQ(RunCommand(kSilent, kPackage).exitCode, 0);
+            EXPECT_EQ(run.dialogs.size(), e2e::Lines(e2e::HostPath(kInstallerLog)).size());
+        }
+    }
+}
+
+TEST_F(Deployment, InventoryGoesToTheLogOnlyAndEachRunAppendsItsOwnListing)
+{
+    e2e::RemoveFile(e2e::HostPath(kInventoryLog));
+    e2e::RunResult run = RunCommand(kInventory);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+
+    e2e::ImportRegistry("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\kvn4.22.00pf2]\n"
+                        "\"Description\"=\"QX Critical Fix for Korvane 4.22\"\n"
+                        "\"Group\"=\"Critical\"\n"
+                        "\"BaseProductCode\"=\"{12345678-ABCD-EF01-2345-6789ABCDEF01}\"\n\n"
+                        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\kvn4.22.00pf3]\n"
+                        "\"BaseProductCode\"=\"{12345678-ABCD-EF01-2345-6789ABCDEF01}\"\n",
+                        e2e::View32);
+    e2e::ImportRegistry(std::string("[") + kInstallerProducts +
+                            "\\Patches\\D3C2B1A0F5E4170628394A5B6C7D8E9F]\n"
+                            "\"DisplayName\"=\"QX Critical Fix kvn4.22.00pf2\"\n\"Installed\"=\"20061129\"\n\n[" +
+                            kInstallerProducts +
+                            "\\Patches\\4C3D2E1F6A5B887996051423BADCFE01]\n"
+                            "\"DisplayName\"=\"QX Critical Fix kvn4.22.00pf3\"\n\"Installed\"=\"20061214\"\n",
+                        e2e::View64);
+    run = RunCommand(kInventory);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.dialogs.empty());
+
+    EXPECT_EQ(e2e::Lines(e2e::HostPath(kInventoryLog), true),
+              (std::vector<std::string>{
+                  "velbrin version: 1.0.0.0",
+                  "Build level: Level_01",
+                  "The velbrin utility did not find any qxFixes installed",
+                  "velbrin version: 1.0.0.0",
+                  "Build level: Level_01",
+                  "qxFix:\t\tkvn4.22.00pf2",
+                  "Description:\tQX Critical Fix for Korvane 4.22",
+                  "Group:\t\tCritical",
+                  "Date Installed:\t20061129",
+                  "Package Code:\t{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}",
+                  "Base Product:\t{12345678-ABCD-EF01-2345-6789ABCDEF01}",
+                  "qxFix:\t\tkvn4.22.00pf3",
+                  "Description:\t",
+                  "Group:\t\t",
+                  "Date Installed:\t20061214",
+                  "Package Code:\t{F1E2D3C4-B5A6-9788-6950-4132ABCDEF10}",
+                  "Base Product:\t{12345678-ABCD-EF01-2345-6789ABCDEF01}",
+              }));
+}
+
+} // namespace
