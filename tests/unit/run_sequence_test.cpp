@@ -33,7 +33,7 @@ std::vector<uint8_t> SmbiosTable(const std::string& manufacturer, const std::str
     return table;
 }
 
-struct MachineSpec {
+struct MachineSetup {
     bool server = true;
     bool agent = false;
     const char* version = "4.22"; // nullptr: no value
@@ -47,7 +47,7 @@ struct MachineSpec {
 class RunSequenceTest : public MachineTest
 {
   protected:
-    void Prepare(const MachineSpec& setup)
+    void Prepare(const MachineSetup& setup)
     {
         fake::AddDirectory(kRoot);
         fake::SetShortPath(kRoot, kShortRoot);
@@ -106,7 +106,7 @@ class RunSequenceTest : public MachineTest
 
 TEST_F(RunSequenceTest, SilentServerRemovesThePriorFixStopsBothServicesInstallsAndRestartsOnlyTheSupportService)
 {
-    MachineSpec setup;
+    MachineSetup setup;
     setup.priorFix = true;
     Prepare(setup);
     ASSERT_EQ(Run({"silent"}), 0);
@@ -151,7 +151,7 @@ TEST_F(RunSequenceTest, SilentServerRemovesThePriorFixStopsBothServicesInstallsA
 
 TEST_F(RunSequenceTest, InteractiveAgentForcesTheRebootAndLeavesTheServicesAlone)
 {
-    MachineSpec setup;
+    MachineSetup setup;
     setup.server = false;
     setup.agent = true;
     setup.priorFix = true; // only a server removes it
@@ -166,7 +166,7 @@ TEST_F(RunSequenceTest, InteractiveAgentForcesTheRebootAndLeavesTheServicesAlone
 
 TEST_F(RunSequenceTest, ServerAndAgentTogetherIsAServer)
 {
-    MachineSpec setup;
+    MachineSetup setup;
     setup.agent = true;
     Prepare(setup);
     ASSERT_EQ(Run({"unattended"}), 0);
@@ -184,13 +184,13 @@ TEST_F(RunSequenceTest, RefusedRunsEndWithOneAndLeaveTheServicesAsTheyWere)
     };
     struct Case {
         const char* label;
-        MachineSpec setup;
+        MachineSetup setup;
         std::vector<std::string> words;
         std::vector<std::string> dialogs;
         std::string logged;
         std::vector<std::string> requests;
     };
-    MachineSpec noVersion, emptyVersion, v4221, v42, v0422, neither, installed;
+    MachineSetup noVersion, emptyVersion, v4221, v42, v0422, neither, installed;
     noVersion.version = nullptr;
     emptyVersion.version = "";
     v4221.version = "4.22.1";
@@ -239,7 +239,7 @@ TEST_F(RunSequenceTest, RefusedRunsEndWithOneAndLeaveTheServicesAsTheyWere)
 
 TEST_F(RunSequenceTest, MissingRootEndsWithOneLogLineAndNoDialog)
 {
-    Prepare(MachineSpec{});
+    Prepare(MachineSetup{});
     fake::Reset();
     fake::SetString("SOFTWARE\\Zentrik\\Korvane\\CurrentVersion", "Version", "4.22");
     EXPECT_EQ(Run({}), 1);
@@ -269,7 +269,7 @@ TEST_F(RunSequenceTest, ServiceThatWillNotStopEndsTheRunAndWhatWasStoppedStartsA
     };
     for (const Case& c : cases) {
         fake::Reset();
-        Prepare(MachineSpec{});
+        Prepare(MachineSetup{});
         fake::ServiceSetup refusing;
         refusing.refuseStop = true;
         fake::AddService(c.refusing, refusing);
@@ -311,7 +311,7 @@ TEST_F(RunSequenceTest, FailedRunStartsAgainExactlyTheServicesItStopped)
     // clang-format on
     for (const Case& c : cases) {
         fake::Reset();
-        MachineSpec setup;
+        MachineSetup setup;
         setup.installed = c.installed;
         setup.supportState = c.support;
         setup.serverState = c.server;
@@ -337,7 +337,7 @@ TEST_F(RunSequenceTest, FailedRunStartsAgainExactlyTheServicesItStopped)
 
 TEST_F(RunSequenceTest, SupportServiceThatTookTheStopButCannotBeQueriedIsStartedAgain)
 {
-    Prepare(MachineSpec{});
+    Prepare(MachineSetup{});
     fake::Fail("OsQueryServiceStatus", OS_ERROR_ACCESS_DENIED, 1); // the query right after the stop request
     EXPECT_EQ(Run({"silent"}), 1);
     EXPECT_TRUE(Logged("Failed to stop the Zentrik Korvane Support Program service successfully"));
@@ -367,7 +367,7 @@ TEST_F(RunSequenceTest, PriorFixRemovalThatFailsEndsTheRun)
     };
     for (const Case& c : cases) {
         fake::Reset();
-        MachineSpec setup;
+        MachineSetup setup;
         setup.priorFix = true;
         Prepare(setup);
         fake::AddProgram(kMsiexec, c.exitCode);
@@ -449,7 +449,7 @@ TEST_F(RunSequenceTest, ExtraFixAndSetupResultsDecideTheExitCode)
     };
     for (const Case& c : cases) {
         fake::Reset();
-        Prepare(MachineSpec{});
+        Prepare(MachineSetup{});
         fake::AddProgram(kExtraFix, c.extraFixExit);
         fake::AddProgram(kServerSetup, c.setupExit);
         if (!c.extraFixStarts) fake::Fail("OsCreateProcess", 2);
@@ -482,7 +482,7 @@ TEST_F(RunSequenceTest, ListedMachineTypesGetTheirFilesFromTheShortRoot)
     };
     for (const Case& c : cases) {
         fake::Reset();
-        MachineSpec setup;
+        MachineSetup setup;
         setup.product = c.product;
         Prepare(setup);
         fake::AddFile("C:\\pkg\\cimom\\bin\\6231\\qpmreg.ini", "6231 settings");
@@ -506,7 +506,7 @@ TEST_F(RunSequenceTest, ListedMachineTypesGetTheirFilesFromTheShortRoot)
 
 TEST_F(RunSequenceTest, HealthDataThatCannotBeScheduledGivesMinusOne)
 {
-    MachineSpec setup;
+    MachineSetup setup;
     setup.product = "x -[6231]-";
     Prepare(setup);
     fake::Fail("OsMoveFileEx", 5);
@@ -517,7 +517,7 @@ TEST_F(RunSequenceTest, HealthDataThatCannotBeScheduledGivesMinusOne)
 
 TEST_F(RunSequenceTest, WithoutAShortFormTheLongRootServes)
 {
-    MachineSpec setup;
+    MachineSetup setup;
     setup.product = "x -[6231]-";
     Prepare(setup);
     fake::Fail("OsGetShortPathName", 2);
