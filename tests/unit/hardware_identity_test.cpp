@@ -106,6 +106,7 @@ Identity Read(const std::vector<std::optional<Bytes>>& tables, long status = 1)
 
 Identity Read(const Bytes& table) { return Read(std::vector<std::optional<Bytes>>{table}); }
 
+// Checks that every output kept its default: nothing was read. Called through TRACED.
 void ExpectNothingRead(const Identity& id)
 {
     EXPECT_STREQ(id.biosVendor, "");
@@ -290,7 +291,7 @@ TEST_F(HardwareIdentityTest, WinesSynthesisedTableIsWalkedInStep)
     Bytes wine(kWineTable, kWineTable + sizeof kWineTable);
     Identity empty = Read(wine);
     EXPECT_EQ(empty.status, 1);
-    ExpectNothingRead(empty);
+    TRACED(ExpectNothingRead(empty));
 
     // A structure after its end-of-table structure is found only when every real structure before
     // it was passed over at its true length.
@@ -315,7 +316,7 @@ TEST_F(HardwareIdentityTest, NothingReadLeavesTheDefaultsAndReturnsTheStatus)
         SCOPED_TRACE(c.label);
         Identity id = Read(c.tables, c.status);
         EXPECT_EQ(id.status, c.status);
-        ExpectNothingRead(id);
+        TRACED(ExpectNothingRead(id));
     }
 }
 

@@ -49,6 +49,9 @@ std::vector<std::string> Messages()
     return messages;
 }
 
+// StopNamedService without the answer to whether this call stopped the service.
+int Stop(const char* name) { return StopNamedService(name, nullptr); }
+
 std::vector<std::string> Requests()
 {
     std::vector<std::string> requests;
@@ -78,6 +81,7 @@ class ServiceControlTest : public MachineTest
         g_outputSettings.console = 1; // off in the installer; on here to see the console copies
     }
 
+    // Runs the case's operation on its machine and checks what came of it; called through TRACED.
     void Check(const Case& c, int (*operation)(const char*), const char* name = kService)
     {
         fake::Reset();
@@ -130,7 +134,7 @@ TEST_F(ServiceControlTest, StopReportsEachOutcomeInItsWordsAndDestinations)
          stop},
     };
     for (const Case& c : cases)
-        Check(c, [](const char* name) { return StopNamedService(name, nullptr); });
+        TRACED(Check(c, Stop));
 }
 
 TEST_F(ServiceControlTest, StopTellsWhetherThisCallStoppedTheService)
@@ -204,7 +208,7 @@ TEST_F(ServiceControlTest, StartReportsEachOutcomeInItsWordsAndDestinations)
          start},
     };
     for (const Case& c : cases)
-        Check(c, StartNamedService);
+        TRACED(Check(c, StartNamedService));
 }
 
 TEST_F(ServiceControlTest, PollIntervalIsATenthOfTheWaitHintWithin1To10Seconds)
