@@ -52,8 +52,9 @@ TEST_F(InstallerCommandLine, RejectedWordsShowTheErrorDialogAndWriteNoLog)
          "install.  Please try again."},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.words[0]);
         e2e::RunResult run = Run(c.words);
-        EXPECT_EQ(run.exitCode, 1) << c.words[0];
+        EXPECT_EQ(run.exitCode, 1);
         ASSERT_EQ(run.dialogs.size(), 1u) << run.err;
         EXPECT_EQ(run.dialogs[0].text, c.text);
         EXPECT_EQ(run.dialogs[0].caption, kCaption);

@@ -191,18 +191,18 @@ TEST_F(InstallerRun, SetupExitCodeDecidesTheResult)
         int exit;
     } cases[] = {{"1603", 1}, {"3010", 0}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("setup exit code ") + c.code);
         TRACED(SetUp());
         TRACED(Install(Product{}));
         e2e::RunResult run = Run({"silent"}, c.code);
-        EXPECT_EQ(run.exitCode, c.exit) << c.code;
-        EXPECT_TRUE(run.dialogs.empty()) << c.code;
-        ASSERT_EQ(Children().size(), 2u) << c.code;
+        EXPECT_EQ(run.exitCode, c.exit);
+        EXPECT_TRUE(run.dialogs.empty());
+        ASSERT_EQ(Children().size(), 2u);
         EXPECT_EQ(Children()[1], kServerSetupLine);
-        EXPECT_EQ(Logged(std::string("kvn4.22.00pf2Server.exe failed with exit code ") + c.code), c.exit == 1)
-            << c.code;
-        EXPECT_EQ(support_->State(), 4) << c.code;
+        EXPECT_EQ(Logged(std::string("kvn4.22.00pf2Server.exe failed with exit code ") + c.code), c.exit == 1);
+        EXPECT_EQ(support_->State(), 4);
         // A failed install starts the server service it stopped again; one that worked leaves it stopped.
-        EXPECT_EQ(server_->State(), c.exit == 1 ? 4 : 1) << c.code;
+        EXPECT_EQ(server_->State(), c.exit == 1 ? 4 : 1);
     }
 }
 
@@ -214,16 +214,17 @@ TEST_F(InstallerRun, RunThatGivesUpLeavesAServiceStoppedByHandStopped)
         const char* setupExitCode;
     } cases[] = {{"already installed", true, "0"}, {"setup ends with 1603", false, "1603"}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
         TRACED(SetUp());
         Product product;
         product.installed = c.installed;
         TRACED(Install(product));
-        ASSERT_TRUE(server_->Stop()) << c.label;
+        ASSERT_TRUE(server_->Stop());
         e2e::RunResult run = Run({"silent"}, c.setupExitCode);
-        EXPECT_EQ(run.exitCode, 1) << c.label;
-        EXPECT_TRUE(Logged("The QRBSERVER service is already stopped")) << c.label;
-        EXPECT_EQ(support_->State(), 4) << c.label; // stopped by the run, so started again
-        EXPECT_EQ(server_->State(), 1) << c.label;  // found stopped, so left stopped
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(Logged("The QRBSERVER service is already stopped"));
+        EXPECT_EQ(support_->State(), 4); // stopped by the run, so started again
+        EXPECT_EQ(server_->State(), 1);  // found stopped, so left stopped
     }
 }
 

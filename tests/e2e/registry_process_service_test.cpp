@@ -107,12 +107,12 @@ TEST_F(ProcessOnWine, ChildRunsFromTheDirectoryWithBlanksAndItsExitCodeComesBack
         {"switch 0: the command as given", "0", "\"" + program + "\" /x", "0", "\"" + program + "\" /x"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         SetUp();
         e2e::RunResult run = Driver({"run", c.prefix, c.command}, kPackage, {{"STANDIN_EXIT_KVN4", c.exitCode}});
-        EXPECT_EQ(run.out, "result=0 exit=" + std::string(c.exitCode) + "\n") << c.label << run.err;
-        EXPECT_TRUE(run.dialogs.empty()) << c.label;
-        EXPECT_EQ(Record(), std::vector<std::string>{"kvn4.22.00pf2Server.exe|" + c.commandLine + "|" + kPackage})
-            << c.label;
+        EXPECT_EQ(run.out, "result=0 exit=" + std::string(c.exitCode) + "\n") << run.err;
+        EXPECT_TRUE(run.dialogs.empty());
+        EXPECT_EQ(Record(), std::vector<std::string>{"kvn4.22.00pf2Server.exe|" + c.commandLine + "|" + kPackage});
     }
 }
 

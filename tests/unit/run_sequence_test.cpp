@@ -220,20 +220,21 @@ TEST_F(RunSequenceTest, RefusedRunsEndWithOneAndLeaveTheServicesAsTheyWere)
          {}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         fake::Reset();
         Prepare(c.setup);
-        EXPECT_EQ(Run(c.words), 1) << c.label;
-        EXPECT_EQ(DialogTexts(), c.dialogs) << c.label;
+        EXPECT_EQ(Run(c.words), 1);
+        EXPECT_EQ(DialogTexts(), c.dialogs);
         for (const fake::Dialog& d : fake::Dialogs()) {
-            EXPECT_EQ(d.caption, kCaption) << c.label;
-            EXPECT_EQ(d.type, 0x10u) << c.label;
+            EXPECT_EQ(d.caption, kCaption);
+            EXPECT_EQ(d.type, 0x10u);
         }
-        EXPECT_TRUE(Logged(c.logged)) << c.label;
-        EXPECT_EQ(Requests(), c.requests) << c.label;
-        EXPECT_EQ(fake::ServiceState("QRBIPC"), static_cast<OsDword>(OS_SERVICE_RUNNING)) << c.label;
-        EXPECT_EQ(fake::ServiceState("QRBSERVER"), static_cast<OsDword>(OS_SERVICE_RUNNING)) << c.label;
+        EXPECT_TRUE(Logged(c.logged));
+        EXPECT_EQ(Requests(), c.requests);
+        EXPECT_EQ(fake::ServiceState("QRBIPC"), static_cast<OsDword>(OS_SERVICE_RUNNING));
+        EXPECT_EQ(fake::ServiceState("QRBSERVER"), static_cast<OsDword>(OS_SERVICE_RUNNING));
         for (const std::string& program : Programs())
-            EXPECT_NE(program, kServerSetup) << c.label;
+            EXPECT_NE(program, kServerSetup);
     }
 }
 
@@ -268,17 +269,18 @@ TEST_F(RunSequenceTest, ServiceThatWillNotStopEndsTheRunAndWhatWasStoppedStartsA
          "Failed to stop the Zentrik Korvane Server Program service successfully"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         fake::Reset();
         Prepare(MachineSetup{});
         fake::ServiceSetup refusing;
         refusing.refuseStop = true;
         fake::AddService(c.refusing, refusing);
-        EXPECT_EQ(Run({"silent"}), 1) << c.label;
-        EXPECT_EQ(Requests(), c.requests) << c.label;
-        EXPECT_TRUE(Logged(c.logged)) << c.label;
-        EXPECT_TRUE(Logged(kFailed)) << c.label;
-        EXPECT_EQ(fake::ServiceState("QRBIPC"), static_cast<OsDword>(OS_SERVICE_RUNNING)) << c.label;
-        EXPECT_TRUE(fake::StartedProcesses().empty()) << c.label;
+        EXPECT_EQ(Run({"silent"}), 1);
+        EXPECT_EQ(Requests(), c.requests);
+        EXPECT_TRUE(Logged(c.logged));
+        EXPECT_TRUE(Logged(kFailed));
+        EXPECT_EQ(fake::ServiceState("QRBIPC"), static_cast<OsDword>(OS_SERVICE_RUNNING));
+        EXPECT_TRUE(fake::StartedProcesses().empty());
     }
 }
 
@@ -310,6 +312,7 @@ TEST_F(RunSequenceTest, FailedRunStartsAgainExactlyTheServicesItStopped)
     };
     // clang-format on
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         fake::Reset();
         MachineSetup setup;
         setup.installed = c.installed;
@@ -322,16 +325,16 @@ TEST_F(RunSequenceTest, FailedRunStartsAgainExactlyTheServicesItStopped)
             refusing.refuseStart = true;
             fake::AddService("QRBIPC", refusing);
         }
-        EXPECT_EQ(Run({"silent"}), c.exit) << c.label;
-        EXPECT_EQ(fake::ServiceState("QRBIPC"), c.supportAfter) << c.label;
-        EXPECT_EQ(fake::ServiceState("QRBSERVER"), c.serverAfter) << c.label;
-        EXPECT_TRUE(fake::Dialogs().empty()) << c.label;
+        EXPECT_EQ(Run({"silent"}), c.exit);
+        EXPECT_EQ(fake::ServiceState("QRBIPC"), c.supportAfter);
+        EXPECT_EQ(fake::ServiceState("QRBSERVER"), c.serverAfter);
+        EXPECT_TRUE(fake::Dialogs().empty());
         if (c.supportWillNotStart) {
-            EXPECT_TRUE(Logged("Failed to start the Zentrik Korvane Support Program service successfully")) << c.label;
-            EXPECT_FALSE(Logged("Exiting")) << c.label;
+            EXPECT_TRUE(Logged("Failed to start the Zentrik Korvane Support Program service successfully"));
+            EXPECT_FALSE(Logged("Exiting"));
         }
         if (c.server == kRunning && c.serverAfter == kRunning)
-            EXPECT_TRUE(Logged("Successfully started the Zentrik Korvane Server Program service")) << c.label;
+            EXPECT_TRUE(Logged("Successfully started the Zentrik Korvane Server Program service"));
     }
 }
 
@@ -366,19 +369,20 @@ TEST_F(RunSequenceTest, PriorFixRemovalThatFailsEndsTheRun)
         {"exit 3010", true, 3010, {"silent"}, 0, 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         fake::Reset();
         MachineSetup setup;
         setup.priorFix = true;
         Prepare(setup);
         fake::AddProgram(kMsiexec, c.exitCode);
         if (!c.msiexecPresent) fake::Fail("OsCreateProcess", 2);
-        EXPECT_EQ(Run(c.words), c.exit) << c.label;
-        EXPECT_EQ(fake::Dialogs().size(), c.dialogs) << c.label;
+        EXPECT_EQ(Run(c.words), c.exit);
+        EXPECT_EQ(fake::Dialogs().size(), c.dialogs);
         if (c.exit == 1) {
-            EXPECT_TRUE(Logged(problem)) << c.label;
-            EXPECT_TRUE(fake::ServiceRequests().empty()) << c.label;
+            EXPECT_TRUE(Logged(problem));
+            EXPECT_TRUE(fake::ServiceRequests().empty());
         }
-        if (c.exitCode == 1603) EXPECT_TRUE(Logged("msiexec failed with exit code 1603")) << c.label;
+        if (c.exitCode == 1603) EXPECT_TRUE(Logged("msiexec failed with exit code 1603"));
     }
 }
 
@@ -448,25 +452,26 @@ TEST_F(RunSequenceTest, ExtraFixAndSetupResultsDecideTheExitCode)
         {"setup missing, silent", 0, true, 0, false, {"silent"}, 1, {"*"}, {kFailed}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         fake::Reset();
         Prepare(MachineSetup{});
         fake::AddProgram(kExtraFix, c.extraFixExit);
         fake::AddProgram(kServerSetup, c.setupExit);
         if (!c.extraFixStarts) fake::Fail("OsCreateProcess", 2);
         if (!c.setupStarts) fake::Fail("OsCreateProcess", 2, 1);
-        EXPECT_EQ(Run(c.words), c.exit) << c.label;
+        EXPECT_EQ(Run(c.words), c.exit);
         std::vector<std::string> dialogs = DialogTexts();
         if (!c.dialogs.empty() && c.dialogs[0] == "*") {
             // RunProcess's own box, in every mode
-            ASSERT_EQ(dialogs.size(), 1u) << c.label;
-            EXPECT_EQ(dialogs[0].compare(0, createFailure.size(), createFailure), 0) << c.label;
+            ASSERT_EQ(dialogs.size(), 1u);
+            EXPECT_EQ(dialogs[0].compare(0, createFailure.size(), createFailure), 0);
         } else {
-            EXPECT_EQ(dialogs, c.dialogs) << c.label;
+            EXPECT_EQ(dialogs, c.dialogs);
         }
         for (const std::string& line : c.logged)
-            EXPECT_TRUE(Logged(line)) << c.label << ": " << line;
-        if (c.setupStarts) EXPECT_EQ(Programs().back(), kServerSetup) << c.label;
-        EXPECT_EQ(fake::ServiceState("QRBIPC"), static_cast<OsDword>(OS_SERVICE_RUNNING)) << c.label;
+            EXPECT_TRUE(Logged(line)) << line;
+        if (c.setupStarts) EXPECT_EQ(Programs().back(), kServerSetup);
+        EXPECT_EQ(fake::ServiceState("QRBIPC"), static_cast<OsDword>(OS_SERVICE_RUNNING));
     }
 }
 
@@ -481,6 +486,7 @@ TEST_F(RunSequenceTest, ListedMachineTypesGetTheirFilesFromTheShortRoot)
         {"Server X9 -[1234]-", false},   {"Server -[623", false},              // "-[" without "]-": "Serv"
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("product name \"") + c.product + "\"");
         fake::Reset();
         MachineSetup setup;
         setup.product = c.product;
@@ -488,10 +494,10 @@ TEST_F(RunSequenceTest, ListedMachineTypesGetTheirFilesFromTheShortRoot)
         fake::AddFile("C:\\pkg\\cimom\\bin\\6231\\qpmreg.ini", "6231 settings");
         fake::AddFile("C:\\pkg\\cimom\\bin\\5917\\qpmreg.ini", "5917 settings");
         fake::AddFile(std::string(kRoot) + "\\cimom\\bin\\qpmreg.ini", "old");
-        ASSERT_EQ(Run({"silent"}), 0) << c.product;
+        ASSERT_EQ(Run({"silent"}), 0);
         if (!c.touched) {
-            EXPECT_TRUE(fake::DelayedDeletes().empty()) << c.product;
-            EXPECT_TRUE(fake::Copies().empty()) << c.product;
+            EXPECT_TRUE(fake::DelayedDeletes().empty());
+            EXPECT_TRUE(fake::Copies().empty());
             continue;
         }
         std::string type = std::string(c.product).substr(std::string(c.product).find("-[") + 2, 4);

@@ -87,10 +87,10 @@ class ServiceControlTest : public MachineTest
         fake::Reset();
         if (c.installed) fake::AddService(name, c.setup);
         if (c.failCall) fake::Fail(c.failCall, OS_ERROR_ACCESS_DENIED, c.failSkip);
-        EXPECT_EQ(operation(name), c.result) << c.label;
-        EXPECT_EQ(Messages(), c.messages) << c.label;
-        EXPECT_EQ(Requests(), c.requests) << c.label;
-        EXPECT_EQ(fake::OpenServiceHandleCount(), 0) << c.label;
+        EXPECT_EQ(operation(name), c.result);
+        EXPECT_EQ(Messages(), c.messages);
+        EXPECT_EQ(Requests(), c.requests);
+        EXPECT_EQ(fake::OpenServiceHandleCount(), 0);
     }
 };
 
@@ -133,8 +133,10 @@ TEST_F(ServiceControlTest, StopReportsEachOutcomeInItsWordsAndDestinations)
                "log: Failed to close a handle to the SC Manager Database"}),
          stop},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         TRACED(Check(c, Stop));
+    }
 }
 
 TEST_F(ServiceControlTest, StopTellsWhetherThisCallStoppedTheService)
@@ -157,12 +159,13 @@ TEST_F(ServiceControlTest, StopTellsWhetherThisCallStoppedTheService)
         {"manager cannot be opened", true, Behaviour(OS_SERVICE_RUNNING), "OsOpenSCManager", 0, false},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
         fake::Reset();
         if (c.installed) fake::AddService(kService, c.setup);
         if (c.failCall) fake::Fail(c.failCall, OS_ERROR_ACCESS_DENIED, c.failSkip);
         bool accepted = !c.accepted;
         StopNamedService(kService, &accepted);
-        EXPECT_EQ(accepted, c.accepted) << c.label;
+        EXPECT_EQ(accepted, c.accepted);
     }
 }
 
@@ -207,8 +210,10 @@ TEST_F(ServiceControlTest, StartReportsEachOutcomeInItsWordsAndDestinations)
                "log: Failed to close a handle to the SC Manager Database"}),
          start},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         TRACED(Check(c, StartNamedService));
+    }
 }
 
 TEST_F(ServiceControlTest, PollIntervalIsATenthOfTheWaitHintWithin1To10Seconds)
@@ -218,8 +223,10 @@ TEST_F(ServiceControlTest, PollIntervalIsATenthOfTheWaitHintWithin1To10Seconds)
         OsDword interval;
     } cases[] = {{0, 1000},     {9999, 1000},    {10000, 1000},   {10009, 1000},       {30000, 3000},
                  {99999, 9999}, {100000, 10000}, {200000, 10000}, {0xFFFFFFFFu, 10000}};
-    for (const auto& c : cases)
-        EXPECT_EQ(PendingServicePollInterval(c.waitHint), c.interval) << c.waitHint;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("wait hint " + std::to_string(c.waitHint));
+        EXPECT_EQ(PendingServicePollInterval(c.waitHint), c.interval);
+    }
 }
 
 TEST_F(ServiceControlTest, WaitEndsOnlyAfterMoreThanTheWaitHintWithoutProgress)
@@ -239,10 +246,11 @@ TEST_F(ServiceControlTest, WaitEndsOnlyAfterMoreThanTheWaitHintWithoutProgress)
         {"tick wrapped, past", 0xFFFFF000u, 0, 30000, 0, 30000, 0, 0xFFFFF000u},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
         PendingServiceWait wait;
         BeginPendingServiceWait(&wait, c.startTick, c.lastCheckPoint);
-        EXPECT_EQ(ContinuePendingServiceWait(&wait, c.tick, c.checkPoint, c.waitHint), c.goOn) << c.label;
-        EXPECT_EQ(wait.startTick, c.startTickAfter) << c.label;
+        EXPECT_EQ(ContinuePendingServiceWait(&wait, c.tick, c.checkPoint, c.waitHint), c.goOn);
+        EXPECT_EQ(wait.startTick, c.startTickAfter);
     }
 }
 
@@ -286,14 +294,15 @@ TEST_F(ServiceControlTest, PendingServiceIsPolledAsLongAsItsWaitHintAndProgressA
          std::vector<OsDword>(12, 1000), "Successfully stopped the QRBIPC service"},
     };
     for (const Poll& c : cases) {
+        SCOPED_TRACE(c.label);
         fake::Reset();
         fake::SetTickCount(c.startTick);
         fake::AddService(kService, c.setup);
-        EXPECT_EQ(StopNamedService(kService, nullptr), 0) << c.label;
-        EXPECT_EQ(fake::Sleeps(), c.sleeps) << c.label;
+        EXPECT_EQ(StopNamedService(kService, nullptr), 0);
+        EXPECT_EQ(fake::Sleeps(), c.sleeps);
         std::vector<std::string> log = LogMessages(kInstallerLog);
-        ASSERT_FALSE(log.empty()) << c.label;
-        EXPECT_EQ(log.back(), c.outcome) << c.label;
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back(), c.outcome);
     }
 }
 
