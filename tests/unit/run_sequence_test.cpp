@@ -190,6 +190,9 @@ TEST_F(RunSequenceTest, RefusedRunsEndWithOneAndLeaveTheServicesAsTheyWere)
         std::string logged;
         std::vector<std::string> requests;
     };
+    const std::string alreadyInstalled = "kvn4.22.00pf2 Server patch already installed";
+    const std::vector<std::string> bothStoppedAndStarted = {"stop QRBIPC", "stop QRBSERVER", "start QRBIPC",
+                                                            "start QRBSERVER"};
     MachineSetup noVersion, emptyVersion, v4221, v42, v0422, neither, installed;
     noVersion.version = nullptr;
     emptyVersion.version = "";
@@ -206,18 +209,8 @@ TEST_F(RunSequenceTest, RefusedRunsEndWithOneAndLeaveTheServicesAsTheyWere)
         {"04.22", v0422, {}, {mismatch("04.22")}, mismatch("04.22"), {}},
         {"neither, interactive", neither, {}, {kFailed}, kFailed, {}},
         {"neither, silent", neither, {"silent"}, {}, kFailed, {"stop QRBIPC", "start QRBIPC"}},
-        {"already installed, silent",
-         installed,
-         {"silent"},
-         {},
-         "kvn4.22.00pf2 Server patch already installed",
-         {"stop QRBIPC", "stop QRBSERVER", "start QRBIPC", "start QRBSERVER"}},
-        {"already installed, interactive",
-         installed,
-         {},
-         {"kvn4.22.00pf2 Server patch already installed"},
-         "kvn4.22.00pf2 Server patch already installed",
-         {}},
+        {"already installed, silent", installed, {"silent"}, {}, alreadyInstalled, bothStoppedAndStarted},
+        {"already installed, interactive", installed, {}, {alreadyInstalled}, alreadyInstalled, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -258,15 +251,11 @@ TEST_F(RunSequenceTest, ServiceThatWillNotStopEndsTheRunAndWhatWasStoppedStartsA
         std::vector<std::string> requests;
         const char* logged;
     };
+    const char* supportNotStopped = "Failed to stop the Zentrik Korvane Support Program service successfully";
+    const char* serverNotStopped = "Failed to stop the Zentrik Korvane Server Program service successfully";
     const Case cases[] = {
-        {"support service",
-         "QRBIPC",
-         {"stop QRBIPC"},
-         "Failed to stop the Zentrik Korvane Support Program service successfully"},
-        {"server service",
-         "QRBSERVER",
-         {"stop QRBIPC", "stop QRBSERVER", "start QRBIPC"},
-         "Failed to stop the Zentrik Korvane Server Program service successfully"},
+        {"support service", "QRBIPC", {"stop QRBIPC"}, supportNotStopped},
+        {"server service", "QRBSERVER", {"stop QRBIPC", "stop QRBSERVER", "start QRBIPC"}, serverNotStopped},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -400,55 +389,18 @@ TEST_F(RunSequenceTest, ExtraFixAndSetupResultsDecideTheExitCode)
         std::vector<std::string> logged;
     };
     const std::string createFailure = "Failed to create process for ";
+    const std::string setupFailed = "kvn4.22.00pf2Server.exe failed with exit code 1603";
+    const std::string extraFixExit5 = "QF51730b.exe failed with exit code 5";
+    const std::string extraFixFailed = "ERROR: Installation of kvn4.22.00pf2 efix failed.";
     const Case cases[] = {
         {"all good", 0, true, 0, true, {"silent"}, 0, {}, {"Exiting"}},
         {"setup asks for a restart", 0, true, 3010, true, {"silent"}, 0, {}, {"Exiting"}},
         {"setup restarts", 0, true, 1641, true, {"silent"}, 0, {}, {"Exiting"}},
-        {"setup fails, silent",
-         0,
-         true,
-         1603,
-         true,
-         {"silent"},
-         1,
-         {},
-         {"kvn4.22.00pf2Server.exe failed with exit code 1603", kFailed, "Exiting"}},
-        {"setup fails, interactive",
-         0,
-         true,
-         1603,
-         true,
-         {},
-         1,
-         {kFailed},
-         {"kvn4.22.00pf2Server.exe failed with exit code 1603", kFailed}},
-        {"extra fix fails, setup runs",
-         5,
-         true,
-         0,
-         true,
-         {"silent"},
-         1,
-         {},
-         {"QF51730b.exe failed with exit code 5", "ERROR: Installation of kvn4.22.00pf2 efix failed."}},
-        {"extra fix fails, interactive",
-         5,
-         true,
-         0,
-         true,
-         {},
-         1,
-         {"ERROR: Installation of kvn4.22.00pf2 efix failed."},
-         {}},
-        {"extra fix missing",
-         0,
-         false,
-         0,
-         true,
-         {"silent"},
-         1,
-         {"*"},
-         {"ERROR: Installation of kvn4.22.00pf2 efix failed."}},
+        {"setup fails, silent", 0, true, 1603, true, {"silent"}, 1, {}, {setupFailed, kFailed, "Exiting"}},
+        {"setup fails, interactive", 0, true, 1603, true, {}, 1, {kFailed}, {setupFailed, kFailed}},
+        {"extra fix fails, setup runs", 5, true, 0, true, {"silent"}, 1, {}, {extraFixExit5, extraFixFailed}},
+        {"extra fix fails, interactive", 5, true, 0, true, {}, 1, {extraFixFailed}, {}},
+        {"extra fix missing", 0, false, 0, true, {"silent"}, 1, {"*"}, {extraFixFailed}},
         {"setup missing, silent", 0, true, 0, false, {"silent"}, 1, {"*"}, {kFailed}},
     };
     for (const Case& c : cases) {
@@ -481,10 +433,15 @@ TEST_F(RunSequenceTest, ListedMachineTypesGetTheirFilesFromTheShortRoot)
         const char* product;
         bool touched;
     };
+    // clang-format off
     const Case cases[] = {
-        {"Server X1 -[6231ABC]-", true}, {"-[5917]-", true},      {"", false}, // machine type 0000
-        {"Server X9 -[1234]-", false},   {"Server -[623", false},              // "-[" without "]-": "Serv"
+        {"Server X1 -[6231ABC]-", true},
+        {"-[5917]-",              true},
+        {"",                      false}, // machine type 0000
+        {"Server X9 -[1234]-",    false},
+        {"Server -[623",          false}, // "-[" without "]-": "Serv"
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("product name \"") + c.product + "\"");
         fake::Reset();
