@@ -21,28 +21,29 @@ TEST_F(ProcessRunnerTest, ProgramIsTakenFromTheQuotedCurrentDirectoryOnlyWhenAsk
     struct Case {
         const char* label;
         const char* currentDirectory;
-        const char* command;
+        std::string command;
         CommandPlace place;
         std::string commandLine; // as the child got it
         std::string program;     // the program that ran
     };
+    // A package folder with blanks in its path, the setup program in it and that program's words; and
+    // the command that removes the prior fix, given whole.
+    const char* documents = "C:\\Documents and Settings\\adm\\pkg";
+    const std::string setup = std::string(documents) + "\\kvn4.22.00pf2Server.exe";
+    const std::string setupWords = " -SMS /V\"/qn REBOOT=ReallySuppress \"";
+    const char* remove = "C:\\WINDOWS\\system32\\msiexec /x {5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8} /qn";
     const Case cases[] = {
         {"program with words", "C:\\pkg", "QF51730b.exe -s -a -s", kInDirectory, "\"C:\\pkg\\QF51730b.exe\" -s -a -s",
          "C:\\pkg\\QF51730b.exe"},
         {"program alone", "C:\\pkg", "QF51730b.exe", kInDirectory, "\"C:\\pkg\\QF51730b.exe\"",
          "C:\\pkg\\QF51730b.exe"},
-        {"directory with blanks, a program at its first blank", "C:\\Documents and Settings\\adm\\pkg",
-         "kvn4.22.00pf2Server.exe -SMS /V\"/qn REBOOT=ReallySuppress \"", kInDirectory,
-         "\"C:\\Documents and Settings\\adm\\pkg\\kvn4.22.00pf2Server.exe\" -SMS /V\"/qn REBOOT=ReallySuppress \"",
-         "C:\\Documents and Settings\\adm\\pkg\\kvn4.22.00pf2Server.exe"},
+        {"directory with blanks, a program at its first blank", documents, "kvn4.22.00pf2Server.exe" + setupWords,
+         kInDirectory, "\"" + setup + "\"" + setupWords, setup},
         {"root directory, one backslash", "C:\\", "QF51730b.exe -s", kInDirectory, "\"C:\\QF51730b.exe\" -s",
          "C:\\QF51730b.exe"},
         {"quoted program with a blank", "C:\\pkg", "\"my setup.exe\" /a", kInDirectory, "\"C:\\pkg\\my setup.exe\" /a",
          "C:\\pkg\\my setup.exe"},
-        {"as given", "C:\\Documents and Settings\\adm\\pkg",
-         "C:\\WINDOWS\\system32\\msiexec /x {5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8} /qn", kAsGiven,
-         "C:\\WINDOWS\\system32\\msiexec /x {5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8} /qn",
-         "C:\\WINDOWS\\system32\\msiexec.exe"},
+        {"as given", documents, remove, kAsGiven, remove, "C:\\WINDOWS\\system32\\msiexec.exe"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -50,7 +51,7 @@ TEST_F(ProcessRunnerTest, ProgramIsTakenFromTheQuotedCurrentDirectoryOnlyWhenAsk
         fake::SetCurrentDirectory(c.currentDirectory);
         fake::AddProgram(c.program);
         fake::AddProgram("C:\\Documents.exe"); // what an unquoted path would start
-        EXPECT_EQ(RunProcess(c.command, c.place, nullptr), 0);
+        EXPECT_EQ(RunProcess(c.command.c_str(), c.place, nullptr), 0);
         ASSERT_EQ(fake::StartedProcesses().size(), 1u);
         EXPECT_EQ(fake::StartedProcesses()[0].commandLine, c.commandLine);
         EXPECT_EQ(fake::StartedProcesses()[0].program, c.program);
