@@ -9,6 +9,10 @@ namespace
 {
 
 const char kCaption[] = "QX Critical Fix (qxFix) Command Line Parameters";
+const char kInvalid[] = "Invalid command line parameters, the QX Critical Fix did not install.  Please try again.";
+const char kConflict[] =
+    "Invalid command line parameters - multiple reboot parameters specified, the QX Critical Fix did not "
+    "install.  Please try again.";
 
 class InstallerCommandLine : public ::testing::Test
 {
@@ -46,10 +50,8 @@ TEST_F(InstallerCommandLine, RejectedWordsShowTheErrorDialogAndWriteNoLog)
         std::vector<std::string> words;
         const char* text;
     } cases[] = {
-        {{"bogus"}, "Invalid command line parameters, the QX Critical Fix did not install.  Please try again."},
-        {{"forcereboot", "noreboot"},
-         "Invalid command line parameters - multiple reboot parameters specified, the QX Critical Fix did not "
-         "install.  Please try again."},
+        {{"bogus"}, kInvalid},
+        {{"forcereboot", "noreboot"}, kConflict},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.words[0]);

@@ -189,7 +189,10 @@ TEST_F(InstallerRun, SetupExitCodeDecidesTheResult)
     const struct {
         const char* code;
         int exit;
-    } cases[] = {{"1603", 1}, {"3010", 0}};
+    } cases[] = {
+        {"1603", 1},
+        {"3010", 0},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("setup exit code ") + c.code);
         TRACED(SetUp());
@@ -212,7 +215,10 @@ TEST_F(InstallerRun, RunThatGivesUpLeavesAServiceStoppedByHandStopped)
         const char* label;
         bool installed;
         const char* setupExitCode;
-    } cases[] = {{"already installed", true, "0"}, {"setup ends with 1603", false, "1603"}};
+    } cases[] = {
+        {"already installed", true, "0"},
+        {"setup ends with 1603", false, "1603"},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         TRACED(SetUp());

@@ -91,7 +91,8 @@ class ProcessOnWine : public ::testing::Test
 
 TEST_F(ProcessOnWine, ChildRunsFromTheDirectoryWithBlanksAndItsExitCodeComesBack)
 {
-    const std::string program = std::string(kPackage) + "\\kvn4.22.00pf2Server.exe";
+    const std::string quoted = "\"" + std::string(kPackage) + "\\kvn4.22.00pf2Server.exe\"";
+    const std::string setupWords = " -SMS /V\"/qn REBOOT=ReallySuppress \"";
     struct Case {
         const char* label;
         const char* prefix;
@@ -100,11 +101,10 @@ TEST_F(ProcessOnWine, ChildRunsFromTheDirectoryWithBlanksAndItsExitCodeComesBack
         std::string commandLine; // as the child saw it
     };
     const Case cases[] = {
-        {"switch 1: the program quoted in the current directory", "1",
-         "kvn4.22.00pf2Server.exe -SMS /V\"/qn REBOOT=ReallySuppress \"", "3010",
-         "\"" + program + "\" -SMS /V\"/qn REBOOT=ReallySuppress \""},
-        {"switch 1, a failing setup", "1", "kvn4.22.00pf2Server.exe", "1603", "\"" + program + "\""},
-        {"switch 0: the command as given", "0", "\"" + program + "\" /x", "0", "\"" + program + "\" /x"},
+        {"switch 1: the program quoted in the current directory", "1", "kvn4.22.00pf2Server.exe" + setupWords, "3010",
+         quoted + setupWords},
+        {"switch 1, a failing setup", "1", "kvn4.22.00pf2Server.exe", "1603", quoted},
+        {"switch 0: the command as given", "0", quoted + " /x", "0", quoted + " /x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
