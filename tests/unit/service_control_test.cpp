@@ -121,6 +121,8 @@ TEST_F(ServiceControlTest, StopReportsEachOutcomeInItsWordsAndDestinations)
         return all;
     };
     const fake::ServiceSetup running = Behaviour(OS_SERVICE_RUNNING);
+    const fake::ServiceSetup staysPending = Behaviour(OS_SERVICE_RUNNING, fake::kNever);
+    const fake::ServiceSetup staysPendingWithHint = Behaviour(OS_SERVICE_RUNNING, fake::kNever, 30000);
     const std::string stopped = "Successfully stopped the QRBIPC service";
     const std::string notStopped = "Failed to stop the QRBIPC service";
     const std::string noService = "The QRBIPC service does not exist as an installed service";
@@ -130,8 +132,7 @@ TEST_F(ServiceControlTest, StopReportsEachOutcomeInItsWordsAndDestinations)
         {"already stopped", true, Behaviour(OS_SERVICE_STOPPED), nullptr, 0, 0,
          with(ConsoleThenLog("The QRBIPC service is already stopped")), none},
         {"stops", true, running, nullptr, 0, 0, with(ConsoleThenLog(stopped)), stop},
-        {"stays stop pending", true, Behaviour(OS_SERVICE_RUNNING, fake::kNever), nullptr, 0, 0,
-         with(ConsoleThenLog(notStopped)), stop},
+        {"stays stop pending", true, staysPending, nullptr, 0, 0, with(ConsoleThenLog(notStopped)), stop},
         {"not installed", false, running, nullptr, 0, -2, with(LogOnly(noService)), none},
         {"service cannot be opened", true, running, "OsOpenService", 0, -2, with(LogOnly(noService)), none},
         {"manager cannot be opened", true, running, "OsOpenSCManager", 0, -1, with(LogOnly(kNoManager)), none},
@@ -140,9 +141,8 @@ TEST_F(ServiceControlTest, StopReportsEachOutcomeInItsWordsAndDestinations)
          with(LogOnly("Failed to send the control value to the service")), stop},
         {"status query after the request fails", true, running, "OsQueryServiceStatus", 1, -1,
          with(LogOnly(kQueryFailed)), stop},
-        {"query fails while polling: the last state read decides", true,
-         Behaviour(OS_SERVICE_RUNNING, fake::kNever, 30000), "OsQueryServiceStatus", 2, 0,
-         with(ConsoleThenLog(notStopped)), stop},
+        {"query fails while polling: the last state read decides", true, staysPendingWithHint, "OsQueryServiceStatus",
+         2, 0, with(ConsoleThenLog(notStopped)), stop},
         {"manager handle cannot be closed", true, running, "OsCloseServiceHandle", 1, -2,
          with(ConsoleThenLog(stopped), LogOnly(kCloseFailed)), stop},
     };
