@@ -17,7 +17,7 @@ const char kChangedMode[] = "0x80010106"; // RPC_E_CHANGED_MODE: COM is initiali
 class HardwareIdentity : public ::testing::Test
 {
   protected:
-    // Runs the driver and returns its lines by name.
+    // Runs the driver, checks that it ended with 0, and returns its lines by name; called through TRACED.
     static std::map<std::string, std::string> Drive(const std::vector<std::string>& words)
     {
         e2e::RunResult run = e2e::Run(e2e::TestProgram("wmi_driver.exe"), words);
@@ -38,9 +38,9 @@ TEST_F(HardwareIdentity, WinesNullSmbiosDataGivesTheDefaultsAndEndsCom)
 {
     // Wine enumerates one MSSmBios_RawSMBiosTables instance whose "SMBiosData" is VT_NULL: it is
     // skipped, the enumeration ends with WBEM_S_FALSE and every output has its default.
-    auto tables = Drive({"connect", "root\\wmi", "MSSmBios_RawSMBiosTables"});
+    auto tables = TRACED(Drive({"connect", "root\\wmi", "MSSmBios_RawSMBiosTables"}));
     EXPECT_EQ(tables["instances"], "1");
-    auto values = Drive({"identity"});
+    auto values = TRACED(Drive({"identity"}));
     EXPECT_EQ(values["status"], "0x00000001");
     EXPECT_EQ(values["manufacturer"], "");
     EXPECT_EQ(values["productName"], "");
@@ -57,13 +57,13 @@ TEST_F(HardwareIdentity, WinesNullSmbiosDataGivesTheDefaultsAndEndsCom)
 TEST_F(HardwareIdentity, AnEmptyPathConnectsToRootCimv2)
 {
     // Win32_OperatingSystem has its one instance in root\cimv2 and none in root\wmi.
-    auto empty = Drive({"connect", "", "Win32_OperatingSystem"});
+    auto empty = TRACED(Drive({"connect", "", "Win32_OperatingSystem"}));
     EXPECT_EQ(empty["namespace"], "root\\cimv2");
     EXPECT_EQ(empty["connect"], kOk);
     EXPECT_EQ(empty["services"], "held");
     EXPECT_EQ(empty["enumerate"], kOk);
     EXPECT_EQ(empty["instances"], "1");
-    auto wmi = Drive({"connect", "root\\wmi", "Win32_OperatingSystem"});
+    auto wmi = TRACED(Drive({"connect", "root\\wmi", "Win32_OperatingSystem"}));
     EXPECT_EQ(wmi["connect"], kOk);
     EXPECT_EQ(wmi["instances"], "0");
     // Each scope released the locator and uninitialised COM.
@@ -73,14 +73,14 @@ TEST_F(HardwareIdentity, AnEmptyPathConnectsToRootCimv2)
 
 TEST_F(HardwareIdentity, FailingHresultsArePassedOnUnchanged)
 {
-    auto missingNamespace = Drive({"connect", "root\\nosuchnamespace"});
+    auto missingNamespace = TRACED(Drive({"connect", "root\\nosuchnamespace"}));
     EXPECT_EQ(missingNamespace["connect"], "0x8004100E"); // WBEM_E_INVALID_NAMESPACE
     EXPECT_EQ(missingNamespace["services"], "null");
     EXPECT_EQ(missingNamespace["probe"], kOk);
 
     // Wine answers a well-formed class name that does not exist with S_OK and no instances (where
     // Windows answers WBEM_E_INVALID_CLASS); a name that no class can have fails there too.
-    auto missingClass = Drive({"connect", "root\\wmi", "No Such Class"});
+    auto missingClass = TRACED(Drive({"connect", "root\\wmi", "No Such Class"}));
     EXPECT_EQ(missingClass["connect"], kOk);
     EXPECT_EQ(missingClass["enumerate"], "0x80041017"); // WBEM_E_INVALID_QUERY
     EXPECT_EQ(missingClass["enumerator"], "null");
@@ -91,7 +91,7 @@ TEST_F(HardwareIdentity, StartCountsAnAlreadyInitialisedThreadAsSuccessAndUndoes
 {
     // On a multithreaded apartment CoInitializeEx answers S_FALSE: the locator is still created,
     // and the end of the scope undoes that one initialisation only.
-    auto mta = Drive({"start-after-mta"});
+    auto mta = TRACED(Drive({"start-after-mta"}));
     EXPECT_EQ(mta["initialize"], kOk);
     EXPECT_EQ(mta["start"], kOk);
     EXPECT_EQ(mta["locator"], "held");
@@ -101,7 +101,7 @@ TEST_F(HardwareIdentity, StartCountsAnAlreadyInitialisedThreadAsSuccessAndUndoes
 
     // On a single-threaded apartment Start fails with CoInitializeEx's HRESULT, and the end of the
     // scope leaves the thread's own initialisation alone.
-    auto sta = Drive({"start-on-sta"});
+    auto sta = TRACED(Drive({"start-on-sta"}));
     EXPECT_EQ(sta["initialize"], kOk);
     EXPECT_EQ(sta["start"], kChangedMode);
     EXPECT_EQ(sta["locator"], "null");
@@ -112,7 +112,7 @@ TEST_F(HardwareIdentity, ASecondStartWhileTheLocatorIsSetReturns0WithoutInitiali
 {
     // The second Start runs on a single-threaded apartment, where initialising a multithreaded one
     // would fail: it returns 0 at once and leaves its status unset (E_UNEXPECTED).
-    auto values = Drive({"start-twice"});
+    auto values = TRACED(Drive({"start-twice"}));
     EXPECT_EQ(values["firstStart"], kOk);
     EXPECT_EQ(values["secondInitialize"], kOk);
     EXPECT_EQ(values["secondStart"], kOk);

@@ -9,6 +9,10 @@ namespace
 {
 
 const char kCaption[] = "QX Critical Fix (qxFix) Command Line Parameters";
+const char kInvalid[] = "Invalid command line parameters, the QX Critical Fix did not install.  Please try again.";
+const char kConflict[] =
+    "Invalid command line parameters - multiple reboot parameters specified, the QX Critical Fix did not "
+    "install.  Please try again.";
 
 class InstallerCommandLine : public ::testing::Test
 {
@@ -46,14 +50,13 @@ TEST_F(InstallerCommandLine, RejectedWordsShowTheErrorDialogAndWriteNoLog)
         std::vector<std::string> words;
         const char* text;
     } cases[] = {
-        {{"bogus"}, "Invalid command line parameters, the QX Critical Fix did not install.  Please try again."},
-        {{"forcereboot", "noreboot"},
-         "Invalid command line parameters - multiple reboot parameters specified, the QX Critical Fix did not "
-         "install.  Please try again."},
+        {{"bogus"}, kInvalid},
+        {{"forcereboot", "noreboot"}, kConflict},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.words[0]);
         e2e::RunResult run = Run(c.words);
-        EXPECT_EQ(run.exitCode, 1) << c.words[0];
+        EXPECT_EQ(run.exitCode, 1);
         ASSERT_EQ(run.dialogs.size(), 1u) << run.err;
         EXPECT_EQ(run.dialogs[0].text, c.text);
         EXPECT_EQ(run.dialogs[0].caption, kCaption);

@@ -34,9 +34,9 @@ class InstallerRun : public ::testing::Test
   protected:
     static void SetUpTestSuite()
     {
-        support_ = std::make_unique<e2e::TestService>(
-            "QRBIPC", std::map<std::string, int>{{"StopPendingMs", 1500}, {"WaitHint", 3000}});
-        server_ = std::make_unique<e2e::TestService>("QRBSERVER", std::map<std::string, int>{});
+        support_ = TRACED(std::make_unique<e2e::TestService>(
+            "QRBIPC", std::map<std::string, int>{{"StopPendingMs", 1500}, {"WaitHint", 3000}}));
+        server_ = TRACED(std::make_unique<e2e::TestService>("QRBSERVER", std::map<std::string, int>{}));
         msiexec_ = std::make_unique<e2e::StandInMsiexec>();
         e2e::MakeDirectories(e2e::HostPath(kPackage));
         for (const char* program : {"kvn4.22.00pf2Server.exe", "kvn4.22.00pf2Agent.exe", "QF51730b.exe"})
@@ -45,8 +45,8 @@ class InstallerRun : public ::testing::Test
     static void TearDownTestSuite()
     {
         msiexec_.reset();
-        server_.reset();
-        support_.reset();
+        TRACED(server_.reset());
+        TRACED(support_.reset());
         RemoveProduct();
     }
     void SetUp() override
@@ -64,6 +64,7 @@ class InstallerRun : public ::testing::Test
         e2e::Wine("wine reg delete 'HKLM\\SOFTWARE\\Lumeris' /f /reg:32");
         e2e::Wine("wine reg delete 'HKLM\\{5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8}' /f");
     }
+    // Checks that the registry took the product; called through TRACED.
     static void Install(const Product& product)
     {
         std::string text = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentrik\\Korvane\\CurrentVersion]\n"
@@ -78,7 +79,7 @@ class InstallerRun : public ::testing::Test
         if (product.priorFix)
             text += "\n[HKEY_LOCAL_MACHINE\\{5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8}]\n"
                     "\"LocalPackage\"=\"C:\\\\windows\\\\Installer\\\\efix.msp\"\n";
-        e2e::ImportRegistry(text, e2e::View32);
+        TRACED(e2e::ImportRegistry(text, e2e::View32));
         e2e::MakeDirectories(e2e::HostPath("C:\\Korvane"));
     }
     static e2e::RunResult Run(const std::vector<std::string>& words, const std::string& setupExitCode = "0")
@@ -108,7 +109,7 @@ TEST_F(InstallerRun, SilentServerRemovesThePriorFixInstallsAndRestartsOnlyTheSup
 {
     Product product;
     product.priorFix = true;
-    Install(product);
+    TRACED(Install(product));
     e2e::RunResult run = Run({"silent"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(run.dialogs.empty());
@@ -140,7 +141,7 @@ TEST_F(InstallerRun, InteractiveAgentForcesTheRebootAndLeavesTheServicesRunning)
     Product product;
     product.server = false;
     product.agent = true;
-    Install(product);
+    TRACED(Install(product));
     e2e::RunResult run = Run({});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(run.dialogs.empty());
@@ -155,7 +156,7 @@ TEST_F(InstallerRun, VersionMismatchShowsItsDialogEvenInASilentRun)
 {
     Product product;
     product.version = "4.2";
-    Install(product);
+    TRACED(Install(product));
     e2e::RunResult run = Run({"silent"});
     EXPECT_EQ(run.exitCode, 1);
     ASSERT_EQ(run.dialogs.size(), 1u) << run.err;
@@ -173,7 +174,7 @@ TEST_F(InstallerRun, AlreadyInstalledSilentServerStartsTheServicesItStoppedAgain
 {
     Product product;
     product.installed = true;
-    Install(product);
+    TRACED(Install(product));
     e2e::RunResult run = Run({"silent"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.dialogs.empty());
@@ -188,20 +189,23 @@ TEST_F(InstallerRun, SetupExitCodeDecidesTheResult)
     const struct {
         const char* code;
         int exit;
-    } cases[] = {{"1603", 1}, {"3010", 0}};
+    } cases[] = {
+        {"1603", 1},
+        {"3010", 0},
+    };
     for (const auto& c : cases) {
-        SetUp();
-        Install(Product{});
+        SCOPED_TRACE(std::string("setup exit code ") + c.code);
+        TRACED(SetUp());
+        TRACED(Install(Product{}));
         e2e::RunResult run = Run({"silent"}, c.code);
-        EXPECT_EQ(run.exitCode, c.exit) << c.code;
-        EXPECT_TRUE(run.dialogs.empty()) << c.code;
-        ASSERT_EQ(Children().size(), 2u) << c.code;
+        EXPECT_EQ(run.exitCode, c.exit);
+        EXPECT_TRUE(run.dialogs.empty());
+        ASSERT_EQ(Children().size(), 2u);
         EXPECT_EQ(Children()[1], kServerSetupLine);
-        EXPECT_EQ(Logged(std::string("kvn4.22.00pf2Server.exe failed with exit code ") + c.code), c.exit == 1)
-            << c.code;
-        EXPECT_EQ(support_->State(), 4) << c.code;
+        EXPECT_EQ(Logged(std::string("kvn4.22.00pf2Server.exe failed with exit code ") + c.code), c.exit == 1);
+        EXPECT_EQ(support_->State(), 4);
         // A failed install starts the server service it stopped again; one that worked leaves it stopped.
-        EXPECT_EQ(server_->State(), c.exit == 1 ? 4 : 1) << c.code;
+        EXPECT_EQ(server_->State(), c.exit == 1 ? 4 : 1);
     }
 }
 
@@ -211,24 +215,28 @@ TEST_F(InstallerRun, RunThatGivesUpLeavesAServiceStoppedByHandStopped)
         const char* label;
         bool installed;
         const char* setupExitCode;
-    } cases[] = {{"already installed", true, "0"}, {"setup ends with 1603", false, "1603"}};
+    } cases[] = {
+        {"already installed", true, "0"},
+        {"setup ends with 1603", false, "1603"},
+    };
     for (const auto& c : cases) {
-        SetUp();
+        SCOPED_TRACE(c.label);
+        TRACED(SetUp());
         Product product;
         product.installed = c.installed;
-        Install(product);
-        ASSERT_TRUE(server_->Stop()) << c.label;
+        TRACED(Install(product));
+        ASSERT_TRUE(server_->Stop());
         e2e::RunResult run = Run({"silent"}, c.setupExitCode);
-        EXPECT_EQ(run.exitCode, 1) << c.label;
-        EXPECT_TRUE(Logged("The QRBSERVER service is already stopped")) << c.label;
-        EXPECT_EQ(support_->State(), 4) << c.label; // stopped by the run, so started again
-        EXPECT_EQ(server_->State(), 1) << c.label;  // found stopped, so left stopped
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(Logged("The QRBSERVER service is already stopped"));
+        EXPECT_EQ(support_->State(), 4); // stopped by the run, so started again
+        EXPECT_EQ(server_->State(), 1);  // found stopped, so left stopped
     }
 }
 
 TEST_F(InstallerRun, LogPathWithABlankReachesTheWindowsInstallerQuoted)
 {
-    Install(Product{});
+    TRACED(Install(Product{}));
     e2e::RunResult run = Run({"silent", "donotstopservices", "log=C:\\My Logs\\fix"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const std::string command = "-SMS /V\"/qn REBOOT=ReallySuppress /L+ \\\"c:\\my logs\\fix.log\\\" QXFIX=1\"";

@@ -33,26 +33,25 @@ std::vector<std::string> LogMessages() { return e2e::Lines(e2e::HostPath(kLog), 
 
 // ---- Registry ----
 
-// Writes one value below HKLM in the given view ("32" or "64") with Wine's reg.
+// Writes one value below HKLM in the given view ("32" or "64") with Wine's reg; called through TRACED.
 void AddValue(const char* view, const std::string& key, const std::string& name, const std::string& type,
               const std::string& data)
 {
     EXPECT_EQ(
         e2e::Wine("wine reg add 'HKLM\\" + key + "' /v " + name + " /t " + type + " /d '" + data + "' /f /reg:" + view),
-        0)
-        << name;
+        0);
 }
 
 TEST(RegistryOnWine, ValuesAreReadFromThe32BitViewAsText)
 {
     const std::string key = "SOFTWARE\\Zentrik\\Korvane\\CurrentVersion";
-    AddValue("32", key, "Root", "REG_SZ", "C:\\Program Files\\Korvane");
-    AddValue("32", key, "Version", "REG_SZ", "4.22");
-    AddValue("32", key, "Empty", "REG_SZ", "");
-    AddValue("32", key, "Server", "REG_DWORD", "1");
-    AddValue("32", key, "Raw", "REG_BINARY", "414243");
-    AddValue("32", key, "TooLong", "REG_SZ", std::string(1100, 'x'));
-    AddValue("64", key, "Only64", "REG_SZ", "elsewhere");
+    TRACED(AddValue("32", key, "Root", "REG_SZ", "C:\\Program Files\\Korvane"));
+    TRACED(AddValue("32", key, "Version", "REG_SZ", "4.22"));
+    TRACED(AddValue("32", key, "Empty", "REG_SZ", ""));
+    TRACED(AddValue("32", key, "Server", "REG_DWORD", "1"));
+    TRACED(AddValue("32", key, "Raw", "REG_BINARY", "414243"));
+    TRACED(AddValue("32", key, "TooLong", "REG_SZ", std::string(1100, 'x')));
+    TRACED(AddValue("64", key, "Only64", "REG_SZ", "elsewhere"));
     e2e::RunResult run = Driver({"read", "SOFTWARE\\Zentrik\\Korvane\\CurrentVersion", "Root", "Version", "Empty",
                                  "Server", "Raw", "TooLong", "Agent", "Only64"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -92,7 +91,8 @@ class ProcessOnWine : public ::testing::Test
 
 TEST_F(ProcessOnWine, ChildRunsFromTheDirectoryWithBlanksAndItsExitCodeComesBack)
 {
-    const std::string program = std::string(kPackage) + "\\kvn4.22.00pf2Server.exe";
+    const std::string quoted = "\"" + std::string(kPackage) + "\\kvn4.22.00pf2Server.exe\"";
+    const std::string setupWords = " -SMS /V\"/qn REBOOT=ReallySuppress \"";
     struct Case {
         const char* label;
         const char* prefix;
@@ -101,19 +101,18 @@ TEST_F(ProcessOnWine, ChildRunsFromTheDirectoryWithBlanksAndItsExitCodeComesBack
         std::string commandLine; // as the child saw it
     };
     const Case cases[] = {
-        {"switch 1: the program quoted in the current directory", "1",
-         "kvn4.22.00pf2Server.exe -SMS /V\"/qn REBOOT=ReallySuppress \"", "3010",
-         "\"" + program + "\" -SMS /V\"/qn REBOOT=ReallySuppress \""},
-        {"switch 1, a failing setup", "1", "kvn4.22.00pf2Server.exe", "1603", "\"" + program + "\""},
-        {"switch 0: the command as given", "0", "\"" + program + "\" /x", "0", "\"" + program + "\" /x"},
+        {"switch 1: the program quoted in the current directory", "1", "kvn4.22.00pf2Server.exe" + setupWords, "3010",
+         quoted + setupWords},
+        {"switch 1, a failing setup", "1", "kvn4.22.00pf2Server.exe", "1603", quoted},
+        {"switch 0: the command as given", "0", quoted + " /x", "0", quoted + " /x"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         SetUp();
         e2e::RunResult run = Driver({"run", c.prefix, c.command}, kPackage, {{"STANDIN_EXIT_KVN4", c.exitCode}});
-        EXPECT_EQ(run.out, "result=0 exit=" + std::string(c.exitCode) + "\n") << c.label << run.err;
-        EXPECT_TRUE(run.dialogs.empty()) << c.label;
-        EXPECT_EQ(Record(), std::vector<std::string>{"kvn4.22.00pf2Server.exe|" + c.commandLine + "|" + kPackage})
-            << c.label;
+        EXPECT_EQ(run.out, "result=0 exit=" + std::string(c.exitCode) + "\n") << run.err;
+        EXPECT_TRUE(run.dialogs.empty());
+        EXPECT_EQ(Record(), std::vector<std::string>{"kvn4.22.00pf2Server.exe|" + c.commandLine + "|" + kPackage});
     }
 }
 
@@ -155,6 +154,7 @@ long MillisecondsOf(const std::vector<std::string>& words, e2e::RunResult* run)
 TEST_F(ServiceOnWine, StartAndStopWaitThroughPendingStatesThatKeepMakingProgress)
 {
     // Pending for longer than the wait hint, but the checkpoint rises every 500 ms: the wait goes on.
+    SCOPED_TRACE("test service KvnE2eProgress");
     e2e::TestService service(
         "KvnE2eProgress",
         {{"StartPendingMs", 2500}, {"StopPendingMs", 3500}, {"WaitHint", 1000}, {"CheckpointEveryMs", 500}});
@@ -185,6 +185,7 @@ TEST_F(ServiceOnWine, StartAndStopWaitThroughPendingStatesThatKeepMakingProgress
 TEST_F(ServiceOnWine, StopGivesUpOnAServiceThatStaysPendingWithoutProgress)
 {
     // Wait hint 0 and no checkpoints: one poll of 1000 ms, then the failure message, result 0.
+    SCOPED_TRACE("test service KvnE2eStalls");
     e2e::TestService service("KvnE2eStalls", {{"StopPendingMs", 4000}});
     e2e::RunResult run = Driver({"start", "KvnE2eStalls"});
     ASSERT_EQ(run.out, "result=0\n") << run.err;
@@ -199,6 +200,7 @@ TEST_F(ServiceOnWine, StopGivesUpOnAServiceThatStaysPendingWithoutProgress)
 
 TEST_F(ServiceOnWine, ServiceThatRefusesToStopGivesMinus1)
 {
+    SCOPED_TRACE("test service KvnE2eRefuses");
     e2e::TestService service("KvnE2eRefuses", {{"RefuseStop", 1}});
     e2e::RunResult run = Driver({"start", "KvnE2eRefuses"});
     ASSERT_EQ(run.out, "result=0\n") << run.err;

@@ -20,6 +20,15 @@ const char kConflict[] =
     "Invalid command line parameters - multiple reboot parameters specified, the QX Critical Fix did not "
     "install.  Please try again.";
 
+// The words of a command line, as a case's label.
+std::string Words(const std::vector<std::string>& words)
+{
+    std::string label = "words:";
+    for (const std::string& word : words)
+        label += " " + word;
+    return label;
+}
+
 class CommandLineTest : public MachineTest
 {
   protected:
@@ -35,125 +44,63 @@ TEST_F(CommandLineTest, WordsSettleTheOptionsTheWindowsInstallerTextAndTheLogLin
 {
     struct Case {
         std::vector<std::string> words;
-        const char* msiArguments;
         int silent, unattended, noReboot, stopServices;
         std::vector<std::string> log;
+        const char* msiArguments;
     };
+    // The lines the options log.
+    const char* const kSilent = "Silent install";
+    const char* const kUnattended = "Unattended install";
+    const char* const kReboot = "Reboot after install";
+    const char* const kNoReboot = "No reboot after install";
+    const char* const kNoStop = "Services will not be stopped during the install";
+    const char* const kDebug = "Debug logging enabled";
+    const char* const kVerbose = "Verbose logging enabled";
+    // clang-format off
     const Case cases[] = {
-        {{},
-         "REBOOT=Force /L+ C:\\WINDOWS\\kvn4.22.00pf2.log ",
-         0,
-         0,
-         0,
-         1,
-         {"Reboot after install", "Debug logging enabled"}},
-        {{"silent", "debug"},
-         "/qn REBOOT=ReallySuppress /L*v+ C:\\WINDOWS\\kvn4.22.00pf2.log ",
-         1,
-         0,
-         1,
-         1,
-         {"Silent install", "No reboot after install", "Debug logging enabled"}},
-        {{"SILENT"},
-         "/qn REBOOT=ReallySuppress /L+ C:\\WINDOWS\\kvn4.22.00pf2.log ",
-         1,
-         0,
-         1,
-         1,
-         {"Silent install", "No reboot after install", "Debug logging enabled"}},
-        {{"unattended", "Silent"},
-         "/qn REBOOT=ReallySuppress /L+ C:\\WINDOWS\\kvn4.22.00pf2.log ",
-         1,
-         0,
-         1,
-         1,
-         {"Silent install", "No reboot after install", "Debug logging enabled"}},
-        {{"unattended"},
-         "/qb REBOOT=ReallySuppress /L+ C:\\WINDOWS\\kvn4.22.00pf2.log ",
-         0,
-         1,
-         1,
-         1,
-         {"Unattended install", "No reboot after install", "Debug logging enabled"}},
-        {{"unattended", "forcereboot"},
-         "/qb REBOOT=Force /L+ C:\\WINDOWS\\kvn4.22.00pf2.log ",
-         0,
-         1,
-         0,
-         1,
-         {"Unattended install", "Reboot after install", "Debug logging enabled"}},
-        {{"noreboot", "forcereboot"},
-         "REBOOT=Force /L+ C:\\WINDOWS\\kvn4.22.00pf2.log ",
-         0,
-         0,
-         0,
-         1,
-         {"Reboot after install", "Debug logging enabled"}},
-        {{"noreboot"},
-         "REBOOT=ReallySuppress /L+ C:\\WINDOWS\\kvn4.22.00pf2.log ",
-         0,
-         0,
-         1,
-         1,
-         {"No reboot after install", "Debug logging enabled"}},
-        {{"debug", "verbose"},
-         "REBOOT=Force /Lv+ C:\\WINDOWS\\kvn4.22.00pf2.log ",
-         0,
-         0,
-         0,
-         1,
-         {"Reboot after install", "Verbose logging enabled"}},
-        {{"donotstopservices", "silent"},
-         "/qn REBOOT=ReallySuppress /L+ C:\\WINDOWS\\kvn4.22.00pf2.log ",
-         1,
-         0,
-         1,
-         0,
-         {"Silent install", "No reboot after install", "Services will not be stopped during the install",
-          "Debug logging enabled"}},
-        {{"NoStopServices"},
-         "REBOOT=Force /L+ C:\\WINDOWS\\kvn4.22.00pf2.log ",
-         0,
-         0,
-         0,
-         0,
-         {"Reboot after install", "Services will not be stopped during the install", "Debug logging enabled"}},
-        {{"catalog=x"},
-         "REBOOT=Force /L+ C:\\WINDOWS\\x.log ",
-         0,
-         0,
-         0,
-         1,
-         {"Reboot after install", "Debug logging enabled"}},
-        {{"log=C:\\My Logs\\fix"}, // a blank: quoted for the Windows Installer, inside the quoted /V text
-         "REBOOT=Force /L+ \\\"c:\\my logs\\fix.log\\\" ",
-         0,
-         0,
-         0,
-         1,
-         {"Reboot after install", "Debug logging enabled"}},
-        {{"LOG=D:\\Logs\\Fix.LOG", "log=e:\\second.log"},
-         "REBOOT=Force /L+ d:\\logs\\fix.log ",
-         0,
-         0,
-         0,
-         1,
-         {"Reboot after install", "Debug logging enabled"}},
+        {{},                                              0, 0, 0, 1, {kReboot, kDebug},
+         "REBOOT=Force /L+ C:\\WINDOWS\\kvn4.22.00pf2.log "},
+        {{"silent", "debug"},                             1, 0, 1, 1, {kSilent, kNoReboot, kDebug},
+         "/qn REBOOT=ReallySuppress /L*v+ C:\\WINDOWS\\kvn4.22.00pf2.log "},
+        {{"SILENT"},                                      1, 0, 1, 1, {kSilent, kNoReboot, kDebug},
+         "/qn REBOOT=ReallySuppress /L+ C:\\WINDOWS\\kvn4.22.00pf2.log "},
+        {{"unattended", "Silent"},                        1, 0, 1, 1, {kSilent, kNoReboot, kDebug},
+         "/qn REBOOT=ReallySuppress /L+ C:\\WINDOWS\\kvn4.22.00pf2.log "},
+        {{"unattended"},                                  0, 1, 1, 1, {kUnattended, kNoReboot, kDebug},
+         "/qb REBOOT=ReallySuppress /L+ C:\\WINDOWS\\kvn4.22.00pf2.log "},
+        {{"unattended", "forcereboot"},                   0, 1, 0, 1, {kUnattended, kReboot, kDebug},
+         "/qb REBOOT=Force /L+ C:\\WINDOWS\\kvn4.22.00pf2.log "},
+        {{"noreboot", "forcereboot"},                     0, 0, 0, 1, {kReboot, kDebug},
+         "REBOOT=Force /L+ C:\\WINDOWS\\kvn4.22.00pf2.log "},
+        {{"noreboot"},                                    0, 0, 1, 1, {kNoReboot, kDebug},
+         "REBOOT=ReallySuppress /L+ C:\\WINDOWS\\kvn4.22.00pf2.log "},
+        {{"debug", "verbose"},                            0, 0, 0, 1, {kReboot, kVerbose},
+         "REBOOT=Force /Lv+ C:\\WINDOWS\\kvn4.22.00pf2.log "},
+        {{"donotstopservices", "silent"},                 1, 0, 1, 0, {kSilent, kNoReboot, kNoStop, kDebug},
+         "/qn REBOOT=ReallySuppress /L+ C:\\WINDOWS\\kvn4.22.00pf2.log "},
+        {{"NoStopServices"},                              0, 0, 0, 0, {kReboot, kNoStop, kDebug},
+         "REBOOT=Force /L+ C:\\WINDOWS\\kvn4.22.00pf2.log "},
+        {{"catalog=x"},                                   0, 0, 0, 1, {kReboot, kDebug},
+         "REBOOT=Force /L+ C:\\WINDOWS\\x.log "},
+        // A blank: quoted for the Windows Installer, inside the quoted /V text.
+        {{"log=C:\\My Logs\\fix"},                        0, 0, 0, 1, {kReboot, kDebug},
+         "REBOOT=Force /L+ \\\"c:\\my logs\\fix.log\\\" "},
+        {{"LOG=D:\\Logs\\Fix.LOG", "log=e:\\second.log"}, 0, 0, 0, 1, {kReboot, kDebug},
+         "REBOOT=Force /L+ d:\\logs\\fix.log "},
     };
+    // clang-format on
     for (const Case& c : cases) {
+        SCOPED_TRACE(Words(c.words));
         fake::Reset();
         InstallOptions options;
-        std::string label = "words:";
-        for (const std::string& w : c.words)
-            label += " " + w;
-        ASSERT_EQ(Run(c.words, &options), 0) << label;
-        EXPECT_STREQ(options.msiArguments, c.msiArguments) << label;
-        EXPECT_EQ(options.silent, c.silent) << label;
-        EXPECT_EQ(options.unattended, c.unattended) << label;
-        EXPECT_EQ(options.noReboot, c.noReboot) << label;
-        EXPECT_EQ(options.stopServices, c.stopServices) << label;
-        EXPECT_EQ(LogMessages(kInstallerLog), c.log) << label;
-        EXPECT_TRUE(fake::Dialogs().empty()) << label;
+        ASSERT_EQ(Run(c.words, &options), 0);
+        EXPECT_STREQ(options.msiArguments, c.msiArguments);
+        EXPECT_EQ(options.silent, c.silent);
+        EXPECT_EQ(options.unattended, c.unattended);
+        EXPECT_EQ(options.noReboot, c.noReboot);
+        EXPECT_EQ(options.stopServices, c.stopServices);
+        EXPECT_EQ(LogMessages(kInstallerLog), c.log);
+        EXPECT_TRUE(fake::Dialogs().empty());
     }
 }
 
@@ -175,14 +122,15 @@ TEST_F(CommandLineTest, RejectedCommandLinesShowTheirDialogAndLogNothing)
         {{"FORCEREBOOT", "silent", "NoReboot"}, kConflict},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(Words(c.words));
         fake::Reset();
         InstallOptions options;
-        EXPECT_EQ(Run(c.words, &options), 1) << c.words[0];
-        ASSERT_EQ(fake::Dialogs().size(), 1u) << c.words[0];
-        EXPECT_EQ(fake::Dialogs()[0].text, c.text) << c.words[0];
+        EXPECT_EQ(Run(c.words, &options), 1);
+        ASSERT_EQ(fake::Dialogs().size(), 1u);
+        EXPECT_EQ(fake::Dialogs()[0].text, c.text);
         EXPECT_EQ(fake::Dialogs()[0].caption, kCaption);
         EXPECT_EQ(fake::Dialogs()[0].type, 0x10u);
-        EXPECT_FALSE(fake::FileExists(kInstallerLog)) << c.words[0];
+        EXPECT_FALSE(fake::FileExists(kInstallerLog));
     }
 }
 
@@ -199,9 +147,10 @@ TEST_F(CommandLineTest, MsiLogPathWithABlankIsQuotedForTheWindowsInstaller)
         {"d:\\my x.log\\", "\\\"d:\\my x.log\\\\\\\""},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
         char argument[64] = "";
-        ASSERT_EQ(QuoteMsiLogPath(c.path, argument, sizeof argument), 0) << c.path;
-        EXPECT_STREQ(argument, c.argument) << c.path;
+        ASSERT_EQ(QuoteMsiLogPath(c.path, argument, sizeof argument), 0);
+        EXPECT_STREQ(argument, c.argument);
     }
     char small[8] = "";
     EXPECT_EQ(QuoteMsiLogPath("c:\\a b.log", small, sizeof small), -1);
@@ -227,9 +176,10 @@ TEST_F(CommandLineTest, MsiLogPathFollowsTheDriveDirectoryAndNameRules)
         {"c:\\x.logs\\fix", "c:\\x.logs\\fix"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("value \"") + c.value + "\"");
         char path[256] = "untouched";
-        ASSERT_EQ(BuildMsiLogPath(c.value, "C:\\WINDOWS", path, sizeof path), 0) << c.value;
-        EXPECT_STREQ(path, c.path) << c.value;
+        ASSERT_EQ(BuildMsiLogPath(c.value, "C:\\WINDOWS", path, sizeof path), 0);
+        EXPECT_STREQ(path, c.path);
     }
     char small[8] = "keep";
     EXPECT_EQ(BuildMsiLogPath("d:\\a\\long.log", "C:\\WINDOWS", small, sizeof small), -1);
@@ -239,18 +189,19 @@ TEST_F(CommandLineTest, MsiLogPathFollowsTheDriveDirectoryAndNameRules)
 TEST_F(CommandLineTest, HelpWordsShowTheHelpAndLogItsNarrowCopyOnly)
 {
     for (const char* word : {"/?", "?", "-?", "-h", "/H", "-help", "/help", "HELP"}) {
+        SCOPED_TRACE(word);
         fake::Reset();
         InstallOptions options;
-        EXPECT_EQ(Run({"silent", word}, &options), 1) << word;
-        ASSERT_EQ(fake::Dialogs().size(), 1u) << word;
+        EXPECT_EQ(Run({"silent", word}, &options), 1);
+        ASSERT_EQ(fake::Dialogs().size(), 1u);
         EXPECT_EQ(fake::Dialogs()[0].caption, kCaption);
         EXPECT_EQ(fake::Dialogs()[0].type, 0x40u);
         EXPECT_EQ(fake::Dialogs()[0].text.size(), 1195u);
         std::string log = fake::FileContent(kInstallerLog);
         // The narrow copy, its line breaks written as CR LF, and the line's own CR LF.
         size_t breaks = static_cast<size_t>(std::count(log.begin(), log.end(), '\n')) - 1;
-        EXPECT_EQ(log.size(), std::string("2006/1/29 18:42:5  - ").size() + 1030 + breaks + 2) << word;
-        EXPECT_EQ(log.find("Silent install"), std::string::npos) << word;
+        EXPECT_EQ(log.size(), std::string("2006/1/29 18:42:5  - ").size() + 1030 + breaks + 2);
+        EXPECT_EQ(log.find("Silent install"), std::string::npos);
     }
 }
 
@@ -289,10 +240,11 @@ TEST_F(CommandLineTest, MainStopsAtARefusedCommandLineOrHelp)
 {
     fake::SetString("SOFTWARE\\Zentrik\\Korvane\\CurrentVersion", "Root", "C:\\Korvane");
     for (const char* word : {"bogus", "/?"}) {
+        SCOPED_TRACE(word);
         Arguments arguments("tarsenel.exe", {"silent", word});
-        EXPECT_EQ(TarsenelMain(arguments.argc(), arguments.argv()), 1) << word;
+        EXPECT_EQ(TarsenelMain(arguments.argc(), arguments.argv()), 1);
         for (const std::string& message : LogMessages(kInstallerLog))
-            EXPECT_EQ(message.find("Manufacturer"), std::string::npos) << word;
+            EXPECT_EQ(message.find("Manufacturer"), std::string::npos);
     }
     EXPECT_EQ(fake::Stdout(), "");
 }

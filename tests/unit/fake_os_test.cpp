@@ -49,17 +49,20 @@ TEST_F(FakeMachineTest, OnlySoftwareDiffersBetweenTheRegistryViews)
         {kGuidKey, read32, "guid 64"},
         {kGuidKey, read64, "guid 64"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(Where(c.path, c.access), c.where) << c.path << (c.access == read64 ? " (64-bit view)" : "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.access == read64 ? " (64-bit view)" : ""));
+        EXPECT_EQ(Where(c.path, c.access), c.where);
+    }
     EXPECT_EQ(fake::OpenKeyCount(), 0);
 }
 
 TEST_F(FakeMachineTest, FailingACallTheFakeDoesNotKnowStopsTheRun)
 {
     // Misspelt, the Win32 name instead of the seam's, wrong case, and a seam call the fake never fails.
-    for (const char* name : {"OsRegOpenKey", "RegOpenKeyExA", "osregopenkeyex", "OsSleep"})
-        EXPECT_DEATH(fake::Fail(name, OS_ERROR_ACCESS_DENIED), std::string("\"") + name + "\" is not a seam call")
-            << name;
+    for (const char* name : {"OsRegOpenKey", "RegOpenKeyExA", "osregopenkeyex", "OsSleep"}) {
+        SCOPED_TRACE(name);
+        EXPECT_DEATH(fake::Fail(name, OS_ERROR_ACCESS_DENIED), std::string("\"") + name + "\" is not a seam call");
+    }
 
     fake::AddKey("SOFTWARE\\Zentrik");
     fake::Fail("OsRegOpenKeyEx", OS_ERROR_ACCESS_DENIED);

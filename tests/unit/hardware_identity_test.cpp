@@ -106,6 +106,7 @@ Identity Read(const std::vector<std::optional<Bytes>>& tables, long status = 1)
 
 Identity Read(const Bytes& table) { return Read(std::vector<std::optional<Bytes>>{table}); }
 
+// Checks that every output kept its default: nothing was read. Called through TRACED.
 void ExpectNothingRead(const Identity& id)
 {
     EXPECT_STREQ(id.biosVendor, "");
@@ -152,10 +153,11 @@ TEST_F(HardwareIdentityTest, MachineTypeIsCutFromTheProductName)
         {"", "0000"},            // no product name
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("product name \"") + c.product + "\"");
         Identity id = Read(Join({Bios("", "", ""), System("Maker", c.product), EndOfTable()}));
         EXPECT_EQ(id.status, 1);
-        EXPECT_STREQ(id.productName, c.product) << c.product;
-        EXPECT_STREQ(id.machineType, c.machineType) << c.product;
+        EXPECT_STREQ(id.productName, c.product);
+        EXPECT_STREQ(id.machineType, c.machineType);
         EXPECT_STREQ(id.manufacturer, "Maker");
     }
 }
@@ -176,10 +178,11 @@ TEST_F(HardwareIdentityTest, ReleaseDateIsReadAsNumbersAtCharactersZeroThreeAndS
         {"01/01/-99999999999", 1, 1, -2147483647 - 1},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("release date \"") + c.date + "\"");
         Identity id = Read(Join({Bios("Vendor", "V1", c.date), System("Maker", "Box")}));
-        EXPECT_EQ(id.month, c.month) << c.date;
-        EXPECT_EQ(id.day, c.day) << c.date;
-        EXPECT_EQ(id.year, c.year) << c.date;
+        EXPECT_EQ(id.month, c.month);
+        EXPECT_EQ(id.day, c.day);
+        EXPECT_EQ(id.year, c.year);
         EXPECT_STREQ(id.biosVendor, "Vendor");
         EXPECT_STREQ(id.biosVersion, "V1");
     }
@@ -233,9 +236,10 @@ TEST_F(HardwareIdentityTest, StringNumbersPastTheStringsPresentReadAsEmptyText)
          Join({Structure(1, 0x1b, {{5, 3}}, {"a", "b", "Server -[1234]-"}), Structure(1, 0x1b, {{5, 3}}, {"c"})}), ""},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
         Identity id = Read(c.table);
-        EXPECT_STREQ(id.productName, c.product) << c.label;
-        EXPECT_STREQ(id.machineType, c.product[0] ? "s16" : "0000") << c.label;
+        EXPECT_STREQ(id.productName, c.product);
+        EXPECT_STREQ(id.machineType, c.product[0] ? "s16" : "0000");
     }
 }
 
@@ -275,13 +279,14 @@ TEST_F(HardwareIdentityTest, ATableCutAnywhereEndsTheWalkWithoutReadingPastIt)
     Bytes bios = Bios("Vendor", "V1", "04/15/2005");
     Bytes table = Join({bios, System("Maker", "Server -[1234]-")});
     for (size_t size = 0; size < table.size(); ++size) {
+        SCOPED_TRACE("cut after " + std::to_string(size) + " bytes");
         Identity id = Read(Bytes(table.begin(), table.begin() + static_cast<long>(size)));
         EXPECT_EQ(id.status, 1);
         // A structure cut short gives nothing; one that ended before the cut is kept.
-        EXPECT_STREQ(id.biosVendor, size >= bios.size() ? "Vendor" : "") << size;
-        EXPECT_EQ(id.year, size >= bios.size() ? 2005 : 0) << size;
-        EXPECT_STREQ(id.manufacturer, "") << size;
-        EXPECT_STREQ(id.machineType, "0000") << size;
+        EXPECT_STREQ(id.biosVendor, size >= bios.size() ? "Vendor" : "");
+        EXPECT_EQ(id.year, size >= bios.size() ? 2005 : 0);
+        EXPECT_STREQ(id.manufacturer, "");
+        EXPECT_STREQ(id.machineType, "0000");
     }
 }
 
@@ -290,7 +295,7 @@ TEST_F(HardwareIdentityTest, WinesSynthesisedTableIsWalkedInStep)
     Bytes wine(kWineTable, kWineTable + sizeof kWineTable);
     Identity empty = Read(wine);
     EXPECT_EQ(empty.status, 1);
-    ExpectNothingRead(empty);
+    TRACED(ExpectNothingRead(empty));
 
     // A structure after its end-of-table structure is found only when every real structure before
     // it was passed over at its true length.
@@ -315,7 +320,7 @@ TEST_F(HardwareIdentityTest, NothingReadLeavesTheDefaultsAndReturnsTheStatus)
         SCOPED_TRACE(c.label);
         Identity id = Read(c.tables, c.status);
         EXPECT_EQ(id.status, c.status);
-        ExpectNothingRead(id);
+        TRACED(ExpectNothingRead(id));
     }
 }
 

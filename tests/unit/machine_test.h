@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/fake/fake_os.h"
+#include "tests/shared/traced.h"
 
 class MachineTest : public ::testing::Test
 {

@@ -29,11 +29,12 @@ TEST_F(OutputTest, LineFormatPadsSecondsBelowTenToTwoCharacters)
         {0, "2006/1/29 18:42:0  - Silent install"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE("second " + std::to_string(c.second));
         fake::Reset();
         fake::SetLocalTime(2006, 1, 29, 18, 42, c.second);
         UseInstallerOutputSettings();
         WriteLog("Silent install");
-        EXPECT_EQ(fake::FileContent(kInstallerLog), std::string(c.line) + "\r\n") << "second " << c.second;
+        EXPECT_EQ(fake::FileContent(kInstallerLog), std::string(c.line) + "\r\n");
     }
 }
 
@@ -105,6 +106,7 @@ TEST_F(OutputTest, ToolRoutesEachFunctionByItsFlags)
         {"DEBUG alone writes both", 0, 1, 0, {"app", "debug"}, ""},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
         fake::Reset();
         fake::AddDirectory("C:\\logs");
         UseMaintenanceOutputSettings();
@@ -116,20 +118,21 @@ TEST_F(OutputTest, ToolRoutesEachFunctionByItsFlags)
         WriteDebugLog("debug");
         PrintMessage("app");
         PrintMessage("console");
-        EXPECT_EQ(LogMessages("c:\\logs\\fix.log"), c.log) << c.label;
-        EXPECT_EQ(fake::Stdout(), c.out) << c.label;
+        EXPECT_EQ(LogMessages("c:\\logs\\fix.log"), c.log);
+        EXPECT_EQ(fake::Stdout(), c.out);
     }
 }
 
 TEST_F(OutputTest, ToolWithoutAPathOrWithOneTooLongShowsTheBoxNamingItsNominalLog)
 {
     for (std::string path : {std::string(), "c:\\" + std::string(253, 'x')}) {
+        SCOPED_TRACE("a path of " + std::to_string(path.size()) + " characters");
         fake::Reset();
         UseMaintenanceOutputSettings();
         SetLogPath(path.c_str());
         g_outputSettings.debugLogging = 1;
         WriteDebugLog("debug");
-        ASSERT_EQ(fake::Dialogs().size(), 1u) << path.size();
+        ASSERT_EQ(fake::Dialogs().size(), 1u);
         EXPECT_EQ(fake::Dialogs()[0].text, kToolOpenFailure);
         EXPECT_EQ(fake::Dialogs()[0].caption, "Application Execution Error");
     }

@@ -21,41 +21,43 @@ TEST_F(ProcessRunnerTest, ProgramIsTakenFromTheQuotedCurrentDirectoryOnlyWhenAsk
     struct Case {
         const char* label;
         const char* currentDirectory;
-        const char* command;
+        std::string command;
         CommandPlace place;
         std::string commandLine; // as the child got it
         std::string program;     // the program that ran
     };
+    // A package folder with blanks in its path, the setup program in it and that program's words; and
+    // the command that removes the prior fix, given whole.
+    const char* documents = "C:\\Documents and Settings\\adm\\pkg";
+    const std::string setup = std::string(documents) + "\\kvn4.22.00pf2Server.exe";
+    const std::string setupWords = " -SMS /V\"/qn REBOOT=ReallySuppress \"";
+    const char* remove = "C:\\WINDOWS\\system32\\msiexec /x {5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8} /qn";
     const Case cases[] = {
         {"program with words", "C:\\pkg", "QF51730b.exe -s -a -s", kInDirectory, "\"C:\\pkg\\QF51730b.exe\" -s -a -s",
          "C:\\pkg\\QF51730b.exe"},
         {"program alone", "C:\\pkg", "QF51730b.exe", kInDirectory, "\"C:\\pkg\\QF51730b.exe\"",
          "C:\\pkg\\QF51730b.exe"},
-        {"directory with blanks, a program at its first blank", "C:\\Documents and Settings\\adm\\pkg",
-         "kvn4.22.00pf2Server.exe -SMS /V\"/qn REBOOT=ReallySuppress \"", kInDirectory,
-         "\"C:\\Documents and Settings\\adm\\pkg\\kvn4.22.00pf2Server.exe\" -SMS /V\"/qn REBOOT=ReallySuppress \"",
-         "C:\\Documents and Settings\\adm\\pkg\\kvn4.22.00pf2Server.exe"},
+        {"directory with blanks, a program at its first blank", documents, "kvn4.22.00pf2Server.exe" + setupWords,
+         kInDirectory, "\"" + setup + "\"" + setupWords, setup},
         {"root directory, one backslash", "C:\\", "QF51730b.exe -s", kInDirectory, "\"C:\\QF51730b.exe\" -s",
          "C:\\QF51730b.exe"},
         {"quoted program with a blank", "C:\\pkg", "\"my setup.exe\" /a", kInDirectory, "\"C:\\pkg\\my setup.exe\" /a",
          "C:\\pkg\\my setup.exe"},
-        {"as given", "C:\\Documents and Settings\\adm\\pkg",
-         "C:\\WINDOWS\\system32\\msiexec /x {5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8} /qn", kAsGiven,
-         "C:\\WINDOWS\\system32\\msiexec /x {5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8} /qn",
-         "C:\\WINDOWS\\system32\\msiexec.exe"},
+        {"as given", documents, remove, kAsGiven, remove, "C:\\WINDOWS\\system32\\msiexec.exe"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         fake::Reset();
         fake::SetCurrentDirectory(c.currentDirectory);
         fake::AddProgram(c.program);
         fake::AddProgram("C:\\Documents.exe"); // what an unquoted path would start
-        EXPECT_EQ(RunProcess(c.command, c.place, nullptr), 0) << c.label;
-        ASSERT_EQ(fake::StartedProcesses().size(), 1u) << c.label;
-        EXPECT_EQ(fake::StartedProcesses()[0].commandLine, c.commandLine) << c.label;
-        EXPECT_EQ(fake::StartedProcesses()[0].program, c.program) << c.label;
-        EXPECT_EQ(fake::StartedProcesses()[0].currentDirectory, c.currentDirectory) << c.label;
-        EXPECT_TRUE(fake::Dialogs().empty()) << c.label;
-        EXPECT_EQ(fake::OpenHandleCount(), 0) << c.label;
+        EXPECT_EQ(RunProcess(c.command.c_str(), c.place, nullptr), 0);
+        ASSERT_EQ(fake::StartedProcesses().size(), 1u);
+        EXPECT_EQ(fake::StartedProcesses()[0].commandLine, c.commandLine);
+        EXPECT_EQ(fake::StartedProcesses()[0].program, c.program);
+        EXPECT_EQ(fake::StartedProcesses()[0].currentDirectory, c.currentDirectory);
+        EXPECT_TRUE(fake::Dialogs().empty());
+        EXPECT_EQ(fake::OpenHandleCount(), 0);
     }
 }
 
@@ -63,12 +65,13 @@ TEST_F(ProcessRunnerTest, ChildsExitCodeIsHandedBackWithResult0)
 {
     const OsDword codes[] = {0, 1, 1603, 1641, 3010, 0xC0000005u};
     for (OsDword code : codes) {
+        SCOPED_TRACE("exit code " + std::to_string(code));
         fake::Reset();
         fake::AddProgram("C:\\pkg\\setup.exe", code);
         OsDword exitCode = 12345;
-        EXPECT_EQ(RunProcess("setup.exe", kInDirectory, &exitCode), 0) << code;
+        EXPECT_EQ(RunProcess("setup.exe", kInDirectory, &exitCode), 0);
         EXPECT_EQ(exitCode, code);
-        EXPECT_EQ(fake::OpenHandleCount(), 0) << code;
+        EXPECT_EQ(fake::OpenHandleCount(), 0);
     }
     EXPECT_EQ(RunProcess("setup.exe", kInDirectory, nullptr), 0) << "no place for the exit code";
 }
@@ -103,17 +106,18 @@ TEST_F(ProcessRunnerTest, ChildThatCannotBeCreatedShowsTheBoxWithTheFormedComman
          "Failed to create process for setup.exe /a"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         fake::Reset();
         fake::AddProgram("C:\\pkg\\setup.exe");
         if (c.failCall) fake::Fail(c.failCall, OS_ERROR_ACCESS_DENIED);
         OsDword exitCode = 12345;
-        EXPECT_EQ(RunProcess(c.command, c.place, &exitCode), 1) << c.label;
-        EXPECT_EQ(exitCode, 12345u) << c.label;
-        EXPECT_TRUE(fake::StartedProcesses().empty()) << c.label;
-        ASSERT_EQ(fake::Dialogs().size(), 1u) << c.label;
-        EXPECT_EQ(fake::Dialogs()[0].text, c.text) << c.label;
-        EXPECT_EQ(fake::Dialogs()[0].caption, kCaption) << c.label;
-        EXPECT_EQ(fake::Dialogs()[0].type, static_cast<unsigned>(OS_MB_OK | OS_MB_ICONERROR)) << c.label;
+        EXPECT_EQ(RunProcess(c.command, c.place, &exitCode), 1);
+        EXPECT_EQ(exitCode, 12345u);
+        EXPECT_TRUE(fake::StartedProcesses().empty());
+        ASSERT_EQ(fake::Dialogs().size(), 1u);
+        EXPECT_EQ(fake::Dialogs()[0].text, c.text);
+        EXPECT_EQ(fake::Dialogs()[0].caption, kCaption);
+        EXPECT_EQ(fake::Dialogs()[0].type, static_cast<unsigned>(OS_MB_OK | OS_MB_ICONERROR));
     }
 }
 
@@ -146,12 +150,13 @@ TEST_F(ProcessRunnerTest, LongCommandLinesAreNeverCutAndOneTooLongIsNotStarted)
         {"too long once prefixed", longest.substr(0, longest.size() - 8), kInDirectory},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         fake::Reset();
         fake::AddProgram("C:\\pkg\\setup.exe");
-        EXPECT_EQ(RunProcess(c.command.c_str(), c.place, nullptr), 1) << c.label;
-        EXPECT_TRUE(fake::StartedProcesses().empty()) << c.label;
-        ASSERT_EQ(fake::Dialogs().size(), 1u) << c.label;
-        EXPECT_EQ(fake::Dialogs()[0].text.rfind("Failed to create process for setup.exe aaa", 0), 0u) << c.label;
+        EXPECT_EQ(RunProcess(c.command.c_str(), c.place, nullptr), 1);
+        EXPECT_TRUE(fake::StartedProcesses().empty());
+        ASSERT_EQ(fake::Dialogs().size(), 1u);
+        EXPECT_EQ(fake::Dialogs()[0].text.rfind("Failed to create process for setup.exe aaa", 0), 0u);
     }
 }
 

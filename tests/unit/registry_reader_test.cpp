@@ -67,15 +67,15 @@ TEST_F(RegistryReaderTest, ValuesOfEveryTypeAreReadAsTextOrLeaveTheDestinationUn
         {"value only in the 64-bit view", kKey, "Only64", 1200, OS_ERROR_FILE_NOT_FOUND, kUntouched},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         std::vector<char> destination(c.destinationSize + 8, '#');
         memcpy(destination.data(), kUntouched, sizeof kUntouched);
         EXPECT_EQ(ReadRegistryString(OS_HKEY_LOCAL_MACHINE, c.subKey, c.value, destination.data(), c.destinationSize),
-                  c.result)
-            << c.label;
-        EXPECT_EQ(std::string(destination.data()), c.text) << c.label;
+                  c.result);
+        EXPECT_EQ(std::string(destination.data()), c.text);
         // Nothing written past the size the caller gave.
-        EXPECT_EQ(std::string(destination.end() - 8, destination.end()), "########") << c.label;
-        EXPECT_EQ(fake::OpenKeyCount(), 0) << c.label;
+        EXPECT_EQ(std::string(destination.end() - 8, destination.end()), "########");
+        EXPECT_EQ(fake::OpenKeyCount(), 0);
     }
 }
 
@@ -92,13 +92,13 @@ TEST_F(RegistryReaderTest, TheRegistrysOwnErrorIsReturnedAndTheKeyClosed)
         {"read fails", "OsRegQueryValueEx", 1},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         fake::Fail(c.call, OS_ERROR_ACCESS_DENIED, c.skip);
         char destination[64] = "old";
         EXPECT_EQ(ReadRegistryString(OS_HKEY_LOCAL_MACHINE, kKey, "Root", destination, sizeof destination),
-                  OS_ERROR_ACCESS_DENIED)
-            << c.label;
-        EXPECT_STREQ(destination, kUntouched) << c.label;
-        EXPECT_EQ(fake::OpenKeyCount(), 0) << c.label;
+                  OS_ERROR_ACCESS_DENIED);
+        EXPECT_STREQ(destination, kUntouched);
+        EXPECT_EQ(fake::OpenKeyCount(), 0);
     }
 }
 

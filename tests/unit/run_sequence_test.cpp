@@ -33,7 +33,7 @@ std::vector<uint8_t> SmbiosTable(const std::string& manufacturer, const std::str
     return table;
 }
 
-struct MachineSpec {
+struct MachineSetup {
     bool server = true;
     bool agent = false;
     const char* version = "4.22"; // nullptr: no value
@@ -47,7 +47,7 @@ struct MachineSpec {
 class RunSequenceTest : public MachineTest
 {
   protected:
-    void Prepare(const MachineSpec& setup)
+    void Prepare(const MachineSetup& setup)
     {
         fake::AddDirectory(kRoot);
         fake::SetShortPath(kRoot, kShortRoot);
@@ -106,7 +106,7 @@ class RunSequenceTest : public MachineTest
 
 TEST_F(RunSequenceTest, SilentServerRemovesThePriorFixStopsBothServicesInstallsAndRestartsOnlyTheSupportService)
 {
-    MachineSpec setup;
+    MachineSetup setup;
     setup.priorFix = true;
     Prepare(setup);
     ASSERT_EQ(Run({"silent"}), 0);
@@ -151,7 +151,7 @@ TEST_F(RunSequenceTest, SilentServerRemovesThePriorFixStopsBothServicesInstallsA
 
 TEST_F(RunSequenceTest, InteractiveAgentForcesTheRebootAndLeavesTheServicesAlone)
 {
-    MachineSpec setup;
+    MachineSetup setup;
     setup.server = false;
     setup.agent = true;
     setup.priorFix = true; // only a server removes it
@@ -166,7 +166,7 @@ TEST_F(RunSequenceTest, InteractiveAgentForcesTheRebootAndLeavesTheServicesAlone
 
 TEST_F(RunSequenceTest, ServerAndAgentTogetherIsAServer)
 {
-    MachineSpec setup;
+    MachineSetup setup;
     setup.agent = true;
     Prepare(setup);
     ASSERT_EQ(Run({"unattended"}), 0);
@@ -184,13 +184,16 @@ TEST_F(RunSequenceTest, RefusedRunsEndWithOneAndLeaveTheServicesAsTheyWere)
     };
     struct Case {
         const char* label;
-        MachineSpec setup;
+        MachineSetup setup;
         std::vector<std::string> words;
         std::vector<std::string> dialogs;
         std::string logged;
         std::vector<std::string> requests;
     };
-    MachineSpec noVersion, emptyVersion, v4221, v42, v0422, neither, installed;
+    const std::string alreadyInstalled = "kvn4.22.00pf2 Server patch already installed";
+    const std::vector<std::string> bothStoppedAndStarted = {"stop QRBIPC", "stop QRBSERVER", "start QRBIPC",
+                                                            "start QRBSERVER"};
+    MachineSetup noVersion, emptyVersion, v4221, v42, v0422, neither, installed;
     noVersion.version = nullptr;
     emptyVersion.version = "";
     v4221.version = "4.22.1";
@@ -206,40 +209,31 @@ TEST_F(RunSequenceTest, RefusedRunsEndWithOneAndLeaveTheServicesAsTheyWere)
         {"04.22", v0422, {}, {mismatch("04.22")}, mismatch("04.22"), {}},
         {"neither, interactive", neither, {}, {kFailed}, kFailed, {}},
         {"neither, silent", neither, {"silent"}, {}, kFailed, {"stop QRBIPC", "start QRBIPC"}},
-        {"already installed, silent",
-         installed,
-         {"silent"},
-         {},
-         "kvn4.22.00pf2 Server patch already installed",
-         {"stop QRBIPC", "stop QRBSERVER", "start QRBIPC", "start QRBSERVER"}},
-        {"already installed, interactive",
-         installed,
-         {},
-         {"kvn4.22.00pf2 Server patch already installed"},
-         "kvn4.22.00pf2 Server patch already installed",
-         {}},
+        {"already installed, silent", installed, {"silent"}, {}, alreadyInstalled, bothStoppedAndStarted},
+        {"already installed, interactive", installed, {}, {alreadyInstalled}, alreadyInstalled, {}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         fake::Reset();
         Prepare(c.setup);
-        EXPECT_EQ(Run(c.words), 1) << c.label;
-        EXPECT_EQ(DialogTexts(), c.dialogs) << c.label;
+        EXPECT_EQ(Run(c.words), 1);
+        EXPECT_EQ(DialogTexts(), c.dialogs);
         for (const fake::Dialog& d : fake::Dialogs()) {
-            EXPECT_EQ(d.caption, kCaption) << c.label;
-            EXPECT_EQ(d.type, 0x10u) << c.label;
+            EXPECT_EQ(d.caption, kCaption);
+            EXPECT_EQ(d.type, 0x10u);
         }
-        EXPECT_TRUE(Logged(c.logged)) << c.label;
-        EXPECT_EQ(Requests(), c.requests) << c.label;
-        EXPECT_EQ(fake::ServiceState("QRBIPC"), static_cast<OsDword>(OS_SERVICE_RUNNING)) << c.label;
-        EXPECT_EQ(fake::ServiceState("QRBSERVER"), static_cast<OsDword>(OS_SERVICE_RUNNING)) << c.label;
+        EXPECT_TRUE(Logged(c.logged));
+        EXPECT_EQ(Requests(), c.requests);
+        EXPECT_EQ(fake::ServiceState("QRBIPC"), static_cast<OsDword>(OS_SERVICE_RUNNING));
+        EXPECT_EQ(fake::ServiceState("QRBSERVER"), static_cast<OsDword>(OS_SERVICE_RUNNING));
         for (const std::string& program : Programs())
-            EXPECT_NE(program, kServerSetup) << c.label;
+            EXPECT_NE(program, kServerSetup);
     }
 }
 
 TEST_F(RunSequenceTest, MissingRootEndsWithOneLogLineAndNoDialog)
 {
-    Prepare(MachineSpec{});
+    Prepare(MachineSetup{});
     fake::Reset();
     fake::SetString("SOFTWARE\\Zentrik\\Korvane\\CurrentVersion", "Version", "4.22");
     EXPECT_EQ(Run({}), 1);
@@ -257,28 +251,25 @@ TEST_F(RunSequenceTest, ServiceThatWillNotStopEndsTheRunAndWhatWasStoppedStartsA
         std::vector<std::string> requests;
         const char* logged;
     };
+    const char* supportNotStopped = "Failed to stop the Zentrik Korvane Support Program service successfully";
+    const char* serverNotStopped = "Failed to stop the Zentrik Korvane Server Program service successfully";
     const Case cases[] = {
-        {"support service",
-         "QRBIPC",
-         {"stop QRBIPC"},
-         "Failed to stop the Zentrik Korvane Support Program service successfully"},
-        {"server service",
-         "QRBSERVER",
-         {"stop QRBIPC", "stop QRBSERVER", "start QRBIPC"},
-         "Failed to stop the Zentrik Korvane Server Program service successfully"},
+        {"support service", "QRBIPC", {"stop QRBIPC"}, supportNotStopped},
+        {"server service", "QRBSERVER", {"stop QRBIPC", "stop QRBSERVER", "start QRBIPC"}, serverNotStopped},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         fake::Reset();
-        Prepare(MachineSpec{});
+        Prepare(MachineSetup{});
         fake::ServiceSetup refusing;
         refusing.refuseStop = true;
         fake::AddService(c.refusing, refusing);
-        EXPECT_EQ(Run({"silent"}), 1) << c.label;
-        EXPECT_EQ(Requests(), c.requests) << c.label;
-        EXPECT_TRUE(Logged(c.logged)) << c.label;
-        EXPECT_TRUE(Logged(kFailed)) << c.label;
-        EXPECT_EQ(fake::ServiceState("QRBIPC"), static_cast<OsDword>(OS_SERVICE_RUNNING)) << c.label;
-        EXPECT_TRUE(fake::StartedProcesses().empty()) << c.label;
+        EXPECT_EQ(Run({"silent"}), 1);
+        EXPECT_EQ(Requests(), c.requests);
+        EXPECT_TRUE(Logged(c.logged));
+        EXPECT_TRUE(Logged(kFailed));
+        EXPECT_EQ(fake::ServiceState("QRBIPC"), static_cast<OsDword>(OS_SERVICE_RUNNING));
+        EXPECT_TRUE(fake::StartedProcesses().empty());
     }
 }
 
@@ -310,8 +301,9 @@ TEST_F(RunSequenceTest, FailedRunStartsAgainExactlyTheServicesItStopped)
     };
     // clang-format on
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         fake::Reset();
-        MachineSpec setup;
+        MachineSetup setup;
         setup.installed = c.installed;
         setup.supportState = c.support;
         setup.serverState = c.server;
@@ -322,22 +314,22 @@ TEST_F(RunSequenceTest, FailedRunStartsAgainExactlyTheServicesItStopped)
             refusing.refuseStart = true;
             fake::AddService("QRBIPC", refusing);
         }
-        EXPECT_EQ(Run({"silent"}), c.exit) << c.label;
-        EXPECT_EQ(fake::ServiceState("QRBIPC"), c.supportAfter) << c.label;
-        EXPECT_EQ(fake::ServiceState("QRBSERVER"), c.serverAfter) << c.label;
-        EXPECT_TRUE(fake::Dialogs().empty()) << c.label;
+        EXPECT_EQ(Run({"silent"}), c.exit);
+        EXPECT_EQ(fake::ServiceState("QRBIPC"), c.supportAfter);
+        EXPECT_EQ(fake::ServiceState("QRBSERVER"), c.serverAfter);
+        EXPECT_TRUE(fake::Dialogs().empty());
         if (c.supportWillNotStart) {
-            EXPECT_TRUE(Logged("Failed to start the Zentrik Korvane Support Program service successfully")) << c.label;
-            EXPECT_FALSE(Logged("Exiting")) << c.label;
+            EXPECT_TRUE(Logged("Failed to start the Zentrik Korvane Support Program service successfully"));
+            EXPECT_FALSE(Logged("Exiting"));
         }
         if (c.server == kRunning && c.serverAfter == kRunning)
-            EXPECT_TRUE(Logged("Successfully started the Zentrik Korvane Server Program service")) << c.label;
+            EXPECT_TRUE(Logged("Successfully started the Zentrik Korvane Server Program service"));
     }
 }
 
 TEST_F(RunSequenceTest, SupportServiceThatTookTheStopButCannotBeQueriedIsStartedAgain)
 {
-    Prepare(MachineSpec{});
+    Prepare(MachineSetup{});
     fake::Fail("OsQueryServiceStatus", OS_ERROR_ACCESS_DENIED, 1); // the query right after the stop request
     EXPECT_EQ(Run({"silent"}), 1);
     EXPECT_TRUE(Logged("Failed to stop the Zentrik Korvane Support Program service successfully"));
@@ -366,19 +358,20 @@ TEST_F(RunSequenceTest, PriorFixRemovalThatFailsEndsTheRun)
         {"exit 3010", true, 3010, {"silent"}, 0, 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         fake::Reset();
-        MachineSpec setup;
+        MachineSetup setup;
         setup.priorFix = true;
         Prepare(setup);
         fake::AddProgram(kMsiexec, c.exitCode);
         if (!c.msiexecPresent) fake::Fail("OsCreateProcess", 2);
-        EXPECT_EQ(Run(c.words), c.exit) << c.label;
-        EXPECT_EQ(fake::Dialogs().size(), c.dialogs) << c.label;
+        EXPECT_EQ(Run(c.words), c.exit);
+        EXPECT_EQ(fake::Dialogs().size(), c.dialogs);
         if (c.exit == 1) {
-            EXPECT_TRUE(Logged(problem)) << c.label;
-            EXPECT_TRUE(fake::ServiceRequests().empty()) << c.label;
+            EXPECT_TRUE(Logged(problem));
+            EXPECT_TRUE(fake::ServiceRequests().empty());
         }
-        if (c.exitCode == 1603) EXPECT_TRUE(Logged("msiexec failed with exit code 1603")) << c.label;
+        if (c.exitCode == 1603) EXPECT_TRUE(Logged("msiexec failed with exit code 1603"));
     }
 }
 
@@ -396,77 +389,41 @@ TEST_F(RunSequenceTest, ExtraFixAndSetupResultsDecideTheExitCode)
         std::vector<std::string> logged;
     };
     const std::string createFailure = "Failed to create process for ";
+    const std::string setupFailed = "kvn4.22.00pf2Server.exe failed with exit code 1603";
+    const std::string extraFixExit5 = "QF51730b.exe failed with exit code 5";
+    const std::string extraFixFailed = "ERROR: Installation of kvn4.22.00pf2 efix failed.";
     const Case cases[] = {
         {"all good", 0, true, 0, true, {"silent"}, 0, {}, {"Exiting"}},
         {"setup asks for a restart", 0, true, 3010, true, {"silent"}, 0, {}, {"Exiting"}},
         {"setup restarts", 0, true, 1641, true, {"silent"}, 0, {}, {"Exiting"}},
-        {"setup fails, silent",
-         0,
-         true,
-         1603,
-         true,
-         {"silent"},
-         1,
-         {},
-         {"kvn4.22.00pf2Server.exe failed with exit code 1603", kFailed, "Exiting"}},
-        {"setup fails, interactive",
-         0,
-         true,
-         1603,
-         true,
-         {},
-         1,
-         {kFailed},
-         {"kvn4.22.00pf2Server.exe failed with exit code 1603", kFailed}},
-        {"extra fix fails, setup runs",
-         5,
-         true,
-         0,
-         true,
-         {"silent"},
-         1,
-         {},
-         {"QF51730b.exe failed with exit code 5", "ERROR: Installation of kvn4.22.00pf2 efix failed."}},
-        {"extra fix fails, interactive",
-         5,
-         true,
-         0,
-         true,
-         {},
-         1,
-         {"ERROR: Installation of kvn4.22.00pf2 efix failed."},
-         {}},
-        {"extra fix missing",
-         0,
-         false,
-         0,
-         true,
-         {"silent"},
-         1,
-         {"*"},
-         {"ERROR: Installation of kvn4.22.00pf2 efix failed."}},
+        {"setup fails, silent", 0, true, 1603, true, {"silent"}, 1, {}, {setupFailed, kFailed, "Exiting"}},
+        {"setup fails, interactive", 0, true, 1603, true, {}, 1, {kFailed}, {setupFailed, kFailed}},
+        {"extra fix fails, setup runs", 5, true, 0, true, {"silent"}, 1, {}, {extraFixExit5, extraFixFailed}},
+        {"extra fix fails, interactive", 5, true, 0, true, {}, 1, {extraFixFailed}, {}},
+        {"extra fix missing", 0, false, 0, true, {"silent"}, 1, {"*"}, {extraFixFailed}},
         {"setup missing, silent", 0, true, 0, false, {"silent"}, 1, {"*"}, {kFailed}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         fake::Reset();
-        Prepare(MachineSpec{});
+        Prepare(MachineSetup{});
         fake::AddProgram(kExtraFix, c.extraFixExit);
         fake::AddProgram(kServerSetup, c.setupExit);
         if (!c.extraFixStarts) fake::Fail("OsCreateProcess", 2);
         if (!c.setupStarts) fake::Fail("OsCreateProcess", 2, 1);
-        EXPECT_EQ(Run(c.words), c.exit) << c.label;
+        EXPECT_EQ(Run(c.words), c.exit);
         std::vector<std::string> dialogs = DialogTexts();
         if (!c.dialogs.empty() && c.dialogs[0] == "*") {
             // RunProcess's own box, in every mode
-            ASSERT_EQ(dialogs.size(), 1u) << c.label;
-            EXPECT_EQ(dialogs[0].compare(0, createFailure.size(), createFailure), 0) << c.label;
+            ASSERT_EQ(dialogs.size(), 1u);
+            EXPECT_EQ(dialogs[0].compare(0, createFailure.size(), createFailure), 0);
         } else {
-            EXPECT_EQ(dialogs, c.dialogs) << c.label;
+            EXPECT_EQ(dialogs, c.dialogs);
         }
         for (const std::string& line : c.logged)
-            EXPECT_TRUE(Logged(line)) << c.label << ": " << line;
-        if (c.setupStarts) EXPECT_EQ(Programs().back(), kServerSetup) << c.label;
-        EXPECT_EQ(fake::ServiceState("QRBIPC"), static_cast<OsDword>(OS_SERVICE_RUNNING)) << c.label;
+            EXPECT_TRUE(Logged(line)) << line;
+        if (c.setupStarts) EXPECT_EQ(Programs().back(), kServerSetup);
+        EXPECT_EQ(fake::ServiceState("QRBIPC"), static_cast<OsDword>(OS_SERVICE_RUNNING));
     }
 }
 
@@ -476,22 +433,28 @@ TEST_F(RunSequenceTest, ListedMachineTypesGetTheirFilesFromTheShortRoot)
         const char* product;
         bool touched;
     };
+    // clang-format off
     const Case cases[] = {
-        {"Server X1 -[6231ABC]-", true}, {"-[5917]-", true},      {"", false}, // machine type 0000
-        {"Server X9 -[1234]-", false},   {"Server -[623", false},              // "-[" without "]-": "Serv"
+        {"Server X1 -[6231ABC]-", true},
+        {"-[5917]-",              true},
+        {"",                      false}, // machine type 0000
+        {"Server X9 -[1234]-",    false},
+        {"Server -[623",          false}, // "-[" without "]-": "Serv"
     };
+    // clang-format on
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("product name \"") + c.product + "\"");
         fake::Reset();
-        MachineSpec setup;
+        MachineSetup setup;
         setup.product = c.product;
         Prepare(setup);
         fake::AddFile("C:\\pkg\\cimom\\bin\\6231\\qpmreg.ini", "6231 settings");
         fake::AddFile("C:\\pkg\\cimom\\bin\\5917\\qpmreg.ini", "5917 settings");
         fake::AddFile(std::string(kRoot) + "\\cimom\\bin\\qpmreg.ini", "old");
-        ASSERT_EQ(Run({"silent"}), 0) << c.product;
+        ASSERT_EQ(Run({"silent"}), 0);
         if (!c.touched) {
-            EXPECT_TRUE(fake::DelayedDeletes().empty()) << c.product;
-            EXPECT_TRUE(fake::Copies().empty()) << c.product;
+            EXPECT_TRUE(fake::DelayedDeletes().empty());
+            EXPECT_TRUE(fake::Copies().empty());
             continue;
         }
         std::string type = std::string(c.product).substr(std::string(c.product).find("-[") + 2, 4);
@@ -506,7 +469,7 @@ TEST_F(RunSequenceTest, ListedMachineTypesGetTheirFilesFromTheShortRoot)
 
 TEST_F(RunSequenceTest, HealthDataThatCannotBeScheduledGivesMinusOne)
 {
-    MachineSpec setup;
+    MachineSetup setup;
     setup.product = "x -[6231]-";
     Prepare(setup);
     fake::Fail("OsMoveFileEx", 5);
@@ -517,7 +480,7 @@ TEST_F(RunSequenceTest, HealthDataThatCannotBeScheduledGivesMinusOne)
 
 TEST_F(RunSequenceTest, WithoutAShortFormTheLongRootServes)
 {
-    MachineSpec setup;
+    MachineSetup setup;
     setup.product = "x -[6231]-";
     Prepare(setup);
     fake::Fail("OsGetShortPathName", 2);

@@ -49,6 +49,26 @@ std::vector<std::string> Messages()
     return messages;
 }
 
+// StopNamedService without the answer to whether this call stopped the service.
+int Stop(const char* name) { return StopNamedService(name, nullptr); }
+
+// Entries of Messages() for one message: written to the log alone, or to the console and the log in
+// the order named.
+std::vector<std::string> LogOnly(const std::string& message) { return {"log: " + message}; }
+std::vector<std::string> ConsoleThenLog(const std::string& message)
+{
+    return {"console: " + message, "log: " + message};
+}
+std::vector<std::string> LogThenConsole(const std::string& message)
+{
+    return {"log: " + message, "console: " + message};
+}
+
+// The messages both operations give for the same failures.
+const char kNoManager[] = "Failed to open a handle to the SC Manager Database";
+const char kQueryFailed[] = "Failed to query the service status";
+const char kCloseFailed[] = "Failed to close a handle to the SC Manager Database";
+
 std::vector<std::string> Requests()
 {
     std::vector<std::string> requests;
@@ -78,59 +98,58 @@ class ServiceControlTest : public MachineTest
         g_outputSettings.console = 1; // off in the installer; on here to see the console copies
     }
 
+    // Runs the case's operation on its machine and checks what came of it; called through TRACED.
     void Check(const Case& c, int (*operation)(const char*), const char* name = kService)
     {
         fake::Reset();
         if (c.installed) fake::AddService(name, c.setup);
         if (c.failCall) fake::Fail(c.failCall, OS_ERROR_ACCESS_DENIED, c.failSkip);
-        EXPECT_EQ(operation(name), c.result) << c.label;
-        EXPECT_EQ(Messages(), c.messages) << c.label;
-        EXPECT_EQ(Requests(), c.requests) << c.label;
-        EXPECT_EQ(fake::OpenServiceHandleCount(), 0) << c.label;
+        EXPECT_EQ(operation(name), c.result);
+        EXPECT_EQ(Messages(), c.messages);
+        EXPECT_EQ(Requests(), c.requests);
+        EXPECT_EQ(fake::OpenServiceHandleCount(), 0);
     }
 };
 
 TEST_F(ServiceControlTest, StopReportsEachOutcomeInItsWordsAndDestinations)
 {
-    const std::string attempt = "Attempting to STOP the QRBIPC service";
-    const std::vector<std::string> opening = {"console: " + attempt, "log: " + attempt};
-    auto with = [&](std::vector<std::string> rest) {
+    const std::vector<std::string> opening = ConsoleThenLog("Attempting to STOP the QRBIPC service");
+    auto with = [&](std::vector<std::string> outcome, std::vector<std::string> more = {}) {
         std::vector<std::string> all = opening;
-        all.insert(all.end(), rest.begin(), rest.end());
+        all.insert(all.end(), outcome.begin(), outcome.end());
+        all.insert(all.end(), more.begin(), more.end());
         return all;
     };
+    const fake::ServiceSetup running = Behaviour(OS_SERVICE_RUNNING);
+    const fake::ServiceSetup staysPending = Behaviour(OS_SERVICE_RUNNING, fake::kNever);
+    const fake::ServiceSetup staysPendingWithHint = Behaviour(OS_SERVICE_RUNNING, fake::kNever, 30000);
+    const std::string stopped = "Successfully stopped the QRBIPC service";
+    const std::string notStopped = "Failed to stop the QRBIPC service";
+    const std::string noService = "The QRBIPC service does not exist as an installed service";
     const std::vector<std::string> stop = {"stop QRBIPC"};
     const std::vector<std::string> none;
     const Case cases[] = {
         {"already stopped", true, Behaviour(OS_SERVICE_STOPPED), nullptr, 0, 0,
-         with({"console: The QRBIPC service is already stopped", "log: The QRBIPC service is already stopped"}), none},
-        {"stops", true, Behaviour(OS_SERVICE_RUNNING), nullptr, 0, 0,
-         with({"console: Successfully stopped the QRBIPC service", "log: Successfully stopped the QRBIPC service"}),
-         stop},
-        {"stays stop pending", true, Behaviour(OS_SERVICE_RUNNING, fake::kNever), nullptr, 0, 0,
-         with({"console: Failed to stop the QRBIPC service", "log: Failed to stop the QRBIPC service"}), stop},
-        {"not installed", false, Behaviour(OS_SERVICE_RUNNING), nullptr, 0, -2,
-         with({"log: The QRBIPC service does not exist as an installed service"}), none},
-        {"service cannot be opened", true, Behaviour(OS_SERVICE_RUNNING), "OsOpenService", 0, -2,
-         with({"log: The QRBIPC service does not exist as an installed service"}), none},
-        {"manager cannot be opened", true, Behaviour(OS_SERVICE_RUNNING), "OsOpenSCManager", 0, -1,
-         with({"log: Failed to open a handle to the SC Manager Database"}), none},
-        {"first status query fails", true, Behaviour(OS_SERVICE_RUNNING), "OsQueryServiceStatus", 0, -1,
-         with({"log: Failed to query the service status"}), none},
+         with(ConsoleThenLog("The QRBIPC service is already stopped")), none},
+        {"stops", true, running, nullptr, 0, 0, with(ConsoleThenLog(stopped)), stop},
+        {"stays stop pending", true, staysPending, nullptr, 0, 0, with(ConsoleThenLog(notStopped)), stop},
+        {"not installed", false, running, nullptr, 0, -2, with(LogOnly(noService)), none},
+        {"service cannot be opened", true, running, "OsOpenService", 0, -2, with(LogOnly(noService)), none},
+        {"manager cannot be opened", true, running, "OsOpenSCManager", 0, -1, with(LogOnly(kNoManager)), none},
+        {"first status query fails", true, running, "OsQueryServiceStatus", 0, -1, with(LogOnly(kQueryFailed)), none},
         {"stop refused", true, Refusing(OS_SERVICE_RUNNING), nullptr, 0, -1,
-         with({"log: Failed to send the control value to the service"}), stop},
-        {"status query after the request fails", true, Behaviour(OS_SERVICE_RUNNING), "OsQueryServiceStatus", 1, -1,
-         with({"log: Failed to query the service status"}), stop},
-        {"query fails while polling: the last state read decides", true,
-         Behaviour(OS_SERVICE_RUNNING, fake::kNever, 30000), "OsQueryServiceStatus", 2, 0,
-         with({"console: Failed to stop the QRBIPC service", "log: Failed to stop the QRBIPC service"}), stop},
-        {"manager handle cannot be closed", true, Behaviour(OS_SERVICE_RUNNING), "OsCloseServiceHandle", 1, -2,
-         with({"console: Successfully stopped the QRBIPC service", "log: Successfully stopped the QRBIPC service",
-               "log: Failed to close a handle to the SC Manager Database"}),
-         stop},
+         with(LogOnly("Failed to send the control value to the service")), stop},
+        {"status query after the request fails", true, running, "OsQueryServiceStatus", 1, -1,
+         with(LogOnly(kQueryFailed)), stop},
+        {"query fails while polling: the last state read decides", true, staysPendingWithHint, "OsQueryServiceStatus",
+         2, 0, with(ConsoleThenLog(notStopped)), stop},
+        {"manager handle cannot be closed", true, running, "OsCloseServiceHandle", 1, -2,
+         with(ConsoleThenLog(stopped), LogOnly(kCloseFailed)), stop},
     };
-    for (const Case& c : cases)
-        Check(c, [](const char* name) { return StopNamedService(name, nullptr); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TRACED(Check(c, Stop));
+    }
 }
 
 TEST_F(ServiceControlTest, StopTellsWhetherThisCallStoppedTheService)
@@ -153,12 +172,13 @@ TEST_F(ServiceControlTest, StopTellsWhetherThisCallStoppedTheService)
         {"manager cannot be opened", true, Behaviour(OS_SERVICE_RUNNING), "OsOpenSCManager", 0, false},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
         fake::Reset();
         if (c.installed) fake::AddService(kService, c.setup);
         if (c.failCall) fake::Fail(c.failCall, OS_ERROR_ACCESS_DENIED, c.failSkip);
         bool accepted = !c.accepted;
         StopNamedService(kService, &accepted);
-        EXPECT_EQ(accepted, c.accepted) << c.label;
+        EXPECT_EQ(accepted, c.accepted);
     }
 }
 
@@ -174,48 +194,62 @@ TEST_F(ServiceControlTest, NotInstalledMessageNamesTheServiceInFull)
 TEST_F(ServiceControlTest, StartReportsEachOutcomeInItsWordsAndDestinations)
 {
     const std::vector<std::string> opening = {"console: \nAttempting to START the QRBIPC service"};
-    auto with = [&](std::vector<std::string> rest) {
+    auto with = [&](std::vector<std::string> outcome, std::vector<std::string> more = {}) {
         std::vector<std::string> all = opening;
-        all.insert(all.end(), rest.begin(), rest.end());
+        all.insert(all.end(), outcome.begin(), outcome.end());
+        all.insert(all.end(), more.begin(), more.end());
         return all;
     };
+    const fake::ServiceSetup stopped = Behaviour(OS_SERVICE_STOPPED);
+    const std::string started = "Successfully started service";
     const std::vector<std::string> start = {"start QRBIPC"};
     const std::vector<std::string> none;
     const Case cases[] = {
         {"already running", true, Behaviour(OS_SERVICE_RUNNING), nullptr, 0, 0,
-         with({"log: The service is already running", "console: The service is already running"}), none},
-        {"starts", true, Behaviour(OS_SERVICE_STOPPED), nullptr, 0, 0,
-         with({"log: Successfully started service", "console: Successfully started service"}), start},
+         with(LogThenConsole("The service is already running")), none},
+        {"starts", true, stopped, nullptr, 0, 0, with(LogThenConsole(started)), start},
         {"stays start pending", true, Behaviour(OS_SERVICE_STOPPED, fake::kNever), nullptr, 0, 0,
-         with({"log: Failed to start service", "console: Failed to start service"}), start},
-        {"not installed", false, Behaviour(OS_SERVICE_STOPPED), nullptr, 0, -2,
-         with({"log: Failed to open a handle to the Service"}), none},
-        {"manager cannot be opened", true, Behaviour(OS_SERVICE_STOPPED), "OsOpenSCManager", 0, -1,
-         with({"log: Failed to open a handle to the SC Manager Database"}), none},
-        {"first status query fails", true, Behaviour(OS_SERVICE_STOPPED), "OsQueryServiceStatus", 0, -1,
-         with({"log: Failed to query the service status"}), none},
-        {"start refused", true, Refusing(OS_SERVICE_STOPPED), nullptr, 0, -1, with({"log: Failed to start service"}),
+         with(LogThenConsole("Failed to start service")), start},
+        {"not installed", false, stopped, nullptr, 0, -2, with(LogOnly("Failed to open a handle to the Service")),
+         none},
+        {"manager cannot be opened", true, stopped, "OsOpenSCManager", 0, -1, with(LogOnly(kNoManager)), none},
+        {"first status query fails", true, stopped, "OsQueryServiceStatus", 0, -1, with(LogOnly(kQueryFailed)), none},
+        {"start refused", true, Refusing(OS_SERVICE_STOPPED), nullptr, 0, -1, with(LogOnly("Failed to start service")),
          start},
-        {"status query after the request fails", true, Behaviour(OS_SERVICE_STOPPED), "OsQueryServiceStatus", 1, -1,
-         with({"log: Failed to query the service status"}), start},
-        {"manager handle cannot be closed", true, Behaviour(OS_SERVICE_STOPPED), "OsCloseServiceHandle", 1, -2,
-         with({"log: Successfully started service", "console: Successfully started service",
-               "log: Failed to close a handle to the SC Manager Database"}),
-         start},
+        {"status query after the request fails", true, stopped, "OsQueryServiceStatus", 1, -1,
+         with(LogOnly(kQueryFailed)), start},
+        {"manager handle cannot be closed", true, stopped, "OsCloseServiceHandle", 1, -2,
+         with(LogThenConsole(started), LogOnly(kCloseFailed)), start},
     };
-    for (const Case& c : cases)
-        Check(c, StartNamedService);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TRACED(Check(c, StartNamedService));
+    }
 }
 
 TEST_F(ServiceControlTest, PollIntervalIsATenthOfTheWaitHintWithin1To10Seconds)
 {
-    const struct {
+    struct Interval {
         OsDword waitHint;
         OsDword interval;
-    } cases[] = {{0, 1000},     {9999, 1000},    {10000, 1000},   {10009, 1000},       {30000, 3000},
-                 {99999, 9999}, {100000, 10000}, {200000, 10000}, {0xFFFFFFFFu, 10000}};
-    for (const auto& c : cases)
-        EXPECT_EQ(PendingServicePollInterval(c.waitHint), c.interval) << c.waitHint;
+    };
+    // clang-format off
+    const Interval cases[] = {
+        {0,           1000},
+        {9999,        1000},
+        {10000,       1000},
+        {10009,       1000},
+        {30000,       3000},
+        {99999,       9999},
+        {100000,      10000},
+        {200000,      10000},
+        {0xFFFFFFFFu, 10000},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE("wait hint " + std::to_string(c.waitHint));
+        EXPECT_EQ(PendingServicePollInterval(c.waitHint), c.interval);
+    }
 }
 
 TEST_F(ServiceControlTest, WaitEndsOnlyAfterMoreThanTheWaitHintWithoutProgress)
@@ -235,10 +269,11 @@ TEST_F(ServiceControlTest, WaitEndsOnlyAfterMoreThanTheWaitHintWithoutProgress)
         {"tick wrapped, past", 0xFFFFF000u, 0, 30000, 0, 30000, 0, 0xFFFFF000u},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
         PendingServiceWait wait;
         BeginPendingServiceWait(&wait, c.startTick, c.lastCheckPoint);
-        EXPECT_EQ(ContinuePendingServiceWait(&wait, c.tick, c.checkPoint, c.waitHint), c.goOn) << c.label;
-        EXPECT_EQ(wait.startTick, c.startTickAfter) << c.label;
+        EXPECT_EQ(ContinuePendingServiceWait(&wait, c.tick, c.checkPoint, c.waitHint), c.goOn);
+        EXPECT_EQ(wait.startTick, c.startTickAfter);
     }
 }
 
@@ -257,39 +292,36 @@ TEST_F(ServiceControlTest, PendingServiceIsPolledAsLongAsItsWaitHintAndProgressA
         setup.checkpointForMs = forMs;
         return setup;
     };
+    const char* stopped = "Successfully stopped the QRBIPC service";
+    const char* notStopped = "Failed to stop the QRBIPC service";
     const Poll cases[] = {
-        {"wait hint 0: one poll of 1000 ms",
-         Behaviour(OS_SERVICE_RUNNING, fake::kNever, 0),
-         1000,
-         {1000},
-         "Failed to stop the QRBIPC service"},
+        {"wait hint 0: one poll of 1000 ms", Behaviour(OS_SERVICE_RUNNING, fake::kNever, 0), 1000,
+         std::vector<OsDword>(1, 1000), notStopped},
         // Gives up at the first poll more than 30000 ms after the request: the eleventh.
         {"wait hint 30000: polls of 3000 ms", Behaviour(OS_SERVICE_RUNNING, fake::kNever, 30000), 1000,
-         std::vector<OsDword>(11, 3000), "Failed to stop the QRBIPC service"},
+         std::vector<OsDword>(11, 3000), notStopped},
         {"wait hint 200000: polls of 10000 ms", Behaviour(OS_SERVICE_RUNNING, fake::kNever, 200000), 1000,
-         std::vector<OsDword>(21, 10000), "Failed to stop the QRBIPC service"},
+         std::vector<OsDword>(21, 10000), notStopped},
         {"tick count wraps during the wait", Behaviour(OS_SERVICE_RUNNING, fake::kNever, 30000), 0xFFFFFFFFu - 5000,
-         std::vector<OsDword>(11, 3000), "Failed to stop the QRBIPC service"},
-        {"stops within its wait hint",
-         Behaviour(OS_SERVICE_RUNNING, 7000, 30000),
-         1000,
-         {3000, 3000, 3000},
-         "Successfully stopped the QRBIPC service"},
+         std::vector<OsDword>(11, 3000), notStopped},
+        {"stops within its wait hint", Behaviour(OS_SERVICE_RUNNING, 7000, 30000), 1000, std::vector<OsDword>(3, 3000),
+         stopped},
         // The checkpoint rises every 2000 ms for 60000 ms, then stalls: 5000 ms more and the wait ends.
         {"checkpoint progress extends the wait", progressing(fake::kNever, 5000, 2000, 60000), 1000,
-         std::vector<OsDword>(66, 1000), "Failed to stop the QRBIPC service"},
+         std::vector<OsDword>(66, 1000), notStopped},
         {"progressing service that stops", progressing(12000, 1500, 1000, fake::kNever), 1000,
-         std::vector<OsDword>(12, 1000), "Successfully stopped the QRBIPC service"},
+         std::vector<OsDword>(12, 1000), stopped},
     };
     for (const Poll& c : cases) {
+        SCOPED_TRACE(c.label);
         fake::Reset();
         fake::SetTickCount(c.startTick);
         fake::AddService(kService, c.setup);
-        EXPECT_EQ(StopNamedService(kService, nullptr), 0) << c.label;
-        EXPECT_EQ(fake::Sleeps(), c.sleeps) << c.label;
+        EXPECT_EQ(StopNamedService(kService, nullptr), 0);
+        EXPECT_EQ(fake::Sleeps(), c.sleeps);
         std::vector<std::string> log = LogMessages(kInstallerLog);
-        ASSERT_FALSE(log.empty()) << c.label;
-        EXPECT_EQ(log.back(), c.outcome) << c.label;
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back(), c.outcome);
     }
 }
 

@@ -15,12 +15,12 @@ TestService::TestService(const std::string& name, const std::map<std::string, in
     CopyFile(TestProgram("test_service.exe"), HostPath("C:\\e2e\\test_service.exe"));
     EXPECT_EQ(Wine("wine sc create " + name_ + " binpath= 'C:\\e2e\\test_service.exe " + name_ + "'"), 0);
     for (const auto& setting : settings)
-        Set(setting.first, setting.second);
+        TRACED(Set(setting.first, setting.second));
 }
 
 TestService::~TestService()
 {
-    Set("RefuseStop", 0);
+    TRACED(Set("RefuseStop", 0));
     usleep(300 * 1000); // the service looks at RefuseStop every 100 ms
     Wine("wine sc stop " + name_);
     WaitFor(1, 15000);

@@ -9,7 +9,9 @@ namespace e2e
 {
 
 // A test service registered in Wine's Service Control Manager, with the behaviour its settings give
-// (see tests/e2e/programs/test_service.cpp); stopped and deleted when the object ends.
+// (see tests/e2e/programs/test_service.cpp); stopped and deleted when the object ends. Making it,
+// setting it and ending it check that Wine did so: declare one right after a SCOPED_TRACE naming it,
+// or make and end it through TRACED, so that a failure there names the test too.
 class TestService
 {
   public:

@@ -109,8 +109,8 @@ class WinePrefix : public ::testing::Environment
         // the programs then start one fresh set under a wineserver that stays up for the whole run.
         Shell(WineEnvironment() + "wineserver -k; " + WineEnvironment() + "wineserver -w");
         Shell(WineEnvironment() + "wineserver -p");
-        ImportRegistry("[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\n\"ShowCrashDialog\"=dword:00000000\n\n"
-                       "[HKEY_CURRENT_USER\\Software\\Wine\\Debug]\n\"RelayInclude\"=\"user32.MessageBoxA\"\n");
+        TRACED(ImportRegistry("[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\n\"ShowCrashDialog\"=dword:00000000\n\n"
+                              "[HKEY_CURRENT_USER\\Software\\Wine\\Debug]\n\"RelayInclude\"=\"user32.MessageBoxA\"\n"));
     }
     void TearDown() override
     {

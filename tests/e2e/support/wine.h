@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/shared/traced.h"
+
 namespace e2e
 {
 
@@ -48,7 +50,8 @@ int Wine(const std::string& shellCommand, std::string* output = nullptr);
 // Imports registry text (REGEDIT4, without its first line) into one registry view with
 // "wine reg import /reg:32|64". View32 is what the 32-bit programs see under HKLM\SOFTWARE (the
 // 64-bit view's HKLM\SOFTWARE\Wow6432Node); View64 is where the Windows Installer keeps its records.
-// Keys outside HKLM\SOFTWARE are the same in both views.
+// Keys outside HKLM\SOFTWARE are the same in both views. Checks that the import worked: call it
+// through TRACED.
 enum View { View32, View64 };
 void ImportRegistry(const std::string& regedit4Text, View view = View32);
 
