@@ -11,12 +11,12 @@ static const char kCloseManagerFailed[] = "Failed to close a handle to the SC Ma
 static const char kStartFailed[] = "Failed to start service";
 
 // Reads the service's status; on failure the record keeps the last status read.
-static int QueryStatus(OsScHandle service, OsServiceStatus* status)
+static bool QueryStatus(OsScHandle service, OsServiceStatus* status)
 {
     OsServiceStatus fresh;
-    if (!OsQueryServiceStatus(service, &fresh)) return 0;
+    if (!OsQueryServiceStatus(service, &fresh)) return false;
     *status = fresh;
-    return 1;
+    return true;
 }
 
 // Polls the service while it stays in the pending state, until it leaves that state, stops making

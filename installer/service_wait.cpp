@@ -17,13 +17,13 @@ OsDword PendingServicePollInterval(OsDword waitHint)
     return interval;
 }
 
-int ContinuePendingServiceWait(PendingServiceWait* wait, OsDword tick, OsDword checkPoint, OsDword waitHint)
+bool ContinuePendingServiceWait(PendingServiceWait* wait, OsDword tick, OsDword checkPoint, OsDword waitHint)
 {
     if (checkPoint > wait->lastCheckPoint) {
         BeginPendingServiceWait(wait, tick, checkPoint);
-        return 1;
+        return true;
     }
     // Unsigned arithmetic: the difference stays right when the tick count wraps past zero.
     OsDword sinceProgress = tick - wait->startTick;
-    return sinceProgress > waitHint ? 0 : 1;
+    return sinceProgress <= waitHint;
 }

@@ -19,8 +19,8 @@ OsDword PendingServicePollInterval(OsDword waitHint);
 
 // Takes in a fresh status. A checkpoint above the last one is progress and starts the allowance of
 // waitHint milliseconds again; without progress, the wait is over once more than waitHint
-// milliseconds have passed since the last progress (the tick count may wrap meanwhile). Returns 1 to
-// go on waiting, 0 when the wait is over.
-int ContinuePendingServiceWait(PendingServiceWait* wait, OsDword tick, OsDword checkPoint, OsDword waitHint);
+// milliseconds have passed since the last progress (the tick count may wrap meanwhile). Returns true
+// to go on waiting, false when the wait is over.
+bool ContinuePendingServiceWait(PendingServiceWait* wait, OsDword tick, OsDword checkPoint, OsDword waitHint);
 
 #endif

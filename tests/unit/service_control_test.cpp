@@ -258,15 +258,15 @@ TEST_F(ServiceControlTest, WaitEndsOnlyAfterMoreThanTheWaitHintWithoutProgress)
         const char* label;
         OsDword startTick, lastCheckPoint;
         OsDword tick, checkPoint, waitHint;
-        int goOn;
+        bool goOn;
         OsDword startTickAfter;
     } cases[] = {
-        {"within the allowance", 1000, 3, 31000, 3, 30000, 1, 1000},
-        {"just past it", 1000, 3, 31001, 3, 30000, 0, 1000},
-        {"progress restarts the allowance", 1000, 3, 90000, 4, 30000, 1, 90000},
-        {"a lower checkpoint is no progress", 1000, 3, 90000, 2, 30000, 0, 1000},
-        {"tick wrapped, within", 0xFFFFF000u, 0, 0x00001000u, 0, 30000, 1, 0xFFFFF000u},
-        {"tick wrapped, past", 0xFFFFF000u, 0, 30000, 0, 30000, 0, 0xFFFFF000u},
+        {"within the allowance", 1000, 3, 31000, 3, 30000, true, 1000},
+        {"just past it", 1000, 3, 31001, 3, 30000, false, 1000},
+        {"progress restarts the allowance", 1000, 3, 90000, 4, 30000, true, 90000},
+        {"a lower checkpoint is no progress", 1000, 3, 90000, 2, 30000, false, 1000},
+        {"tick wrapped, within", 0xFFFFF000u, 0, 0x00001000u, 0, 30000, true, 0xFFFFF000u},
+        {"tick wrapped, past", 0xFFFFF000u, 0, 30000, 0, 30000, false, 0xFFFFF000u},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
