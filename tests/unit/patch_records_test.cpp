@@ -48,14 +48,16 @@ class PatchRecordsTest : public MachineTest
         std::vector<std::string> lines = Debug();
         return std::find(lines.begin(), lines.end(), message) != lines.end();
     }
-    static void ExpectRecord(const PatchRecord& record, const std::vector<std::string>& fields, const char* label)
+    // Checks the record's fields, as many as given, in the order of the names below. The label names
+    // the record in the call's text, which the trace shows; called through TRACED.
+    static void ExpectRecord(const PatchRecord& record, const std::vector<std::string>& fields, const char* /*label*/)
     {
         const char* actual[] = {record.name,        record.packageCode, record.description,    record.uninstallCommand,
                                 record.installDate, record.group,       record.baseProductCode};
         const char* names[] = {"name",        "packageCode", "description",    "uninstallCommand",
                                "installDate", "group",       "baseProductCode"};
         for (size_t i = 0; i < fields.size(); ++i)
-            EXPECT_EQ(actual[i], fields[i]) << label << ": " << names[i];
+            EXPECT_EQ(actual[i], fields[i]) << names[i];
     }
     PatchList list_;
 };
@@ -71,14 +73,14 @@ TEST_F(PatchRecordsTest, TwoQxFixesAreCompletedFromTheirInstallerRecordsReadOnly
 
     ASSERT_EQ(Build(), 2);
     ASSERT_EQ(list_.count, 2);
-    ExpectRecord(At(0),
-                 {"kvn4.22.00pf2", kPatch1, "Agent fix for the IPC service", Command(kProductA, kPatch1), "20060129",
-                  "Critical", kProductA},
-                 "first");
-    ExpectRecord(At(1),
-                 {"kvn4.22.00pf3", kPatch2, "Server fix for the scheduler", Command(kProductA, kPatch2), "20060214",
-                  "Security", kProductA},
-                 "second");
+    TRACED(ExpectRecord(At(0),
+                        {"kvn4.22.00pf2", kPatch1, "Agent fix for the IPC service", Command(kProductA, kPatch1),
+                         "20060129", "Critical", kProductA},
+                        "first"));
+    TRACED(ExpectRecord(At(1),
+                        {"kvn4.22.00pf3", kPatch2, "Server fix for the scheduler", Command(kProductA, kPatch2),
+                         "20060214", "Security", kProductA},
+                        "second"));
 
     const std::string systemPatches =
         std::string(kUserData) + "\\" + kSystemAccount + "\\Products\\" + kProductAPacked + "\\Patches";
@@ -181,9 +183,9 @@ TEST_F(PatchRecordsTest, EachRecordIsMatchedUnderItsOwnProductByItsNameInTheDisp
     AddInstallerPatch(kSystemAccount, kProductBPacked, kPatch2Packed, "kvn4.22.00pf2 rebuilt for B", "20060401");
 
     ASSERT_EQ(Build(), 3);
-    ExpectRecord(At(0), {"kvn4.22.00pf2", kPatch1, "a", Command(kProductA, kPatch1), "20060129"}, "product A");
-    ExpectRecord(At(1), {"kvn4.22.00pf9", kPatch3, "b", Command(kProductB, kPatch3), "20060301"}, "product B");
-    ExpectRecord(At(2), {"kvn4.22.00pf5", "", "c", Command(kProductA, ""), ""}, "unmatched");
+    TRACED(ExpectRecord(At(0), {"kvn4.22.00pf2", kPatch1, "a", Command(kProductA, kPatch1), "20060129"}, "product A"));
+    TRACED(ExpectRecord(At(1), {"kvn4.22.00pf9", kPatch3, "b", Command(kProductB, kPatch3), "20060301"}, "product B"));
+    TRACED(ExpectRecord(At(2), {"kvn4.22.00pf5", "", "c", Command(kProductA, ""), ""}, "unmatched"));
     EXPECT_STREQ(At(2).uninstallCommand,
                  "msiexec.exe /package {12345678-ABCD-EF01-2345-6789ABCDEF01} /uninstall  /passive");
     EXPECT_EQ(fake::OpenKeyCount(), 0);
@@ -242,7 +244,7 @@ TEST_F(PatchRecordsTest, RebuildingTheListLeavesNothingOfAnEarlierBuildInARecord
     fake::SetString(NodeKey(ManyName(5)), "BaseProductCode", kProductA);
     ASSERT_EQ(Build(), 1);
     EXPECT_EQ(list_.count, 1);
-    ExpectRecord(At(0), {ManyName(5), "", "d", Command(kProductA, ""), "", "", kProductA}, "rebuilt");
+    TRACED(ExpectRecord(At(0), {ManyName(5), "", "d", Command(kProductA, ""), "", "", kProductA}, "rebuilt"));
 }
 
 TEST_F(PatchRecordsTest, EveryQxFixIsListedAndCompletedHoweverManyThereAre)
@@ -255,12 +257,13 @@ TEST_F(PatchRecordsTest, EveryQxFixIsListedAndCompletedHoweverManyThereAre)
         ASSERT_EQ(list_.count, count);
         for (int n = 1; n <= count; ++n) {
             const std::string label = std::to_string(count) + " qxFixes, number " + std::to_string(n);
+            SCOPED_TRACE(label);
             char installed[16];
             snprintf(installed, sizeof installed, "2006%04d", n);
-            ExpectRecord(At(n - 1),
-                         {ManyName(n), ManyPatch(n), "fix " + std::to_string(n), Command(kProductA, ManyPatch(n)),
-                          installed, "Critical", kProductA},
-                         label.c_str());
+            TRACED(ExpectRecord(At(n - 1),
+                                {ManyName(n), ManyPatch(n), "fix " + std::to_string(n),
+                                 Command(kProductA, ManyPatch(n)), installed, "Critical", kProductA},
+                                label.c_str()));
         }
         EXPECT_EQ(fake::OpenKeyCount(), 0);
     }
