@@ -75,6 +75,15 @@ std::string Console(const std::vector<std::string>& messages)
     return Console(out);
 }
 
+// The words of a command line, as a case's label.
+std::string Words(const std::vector<std::string>& words)
+{
+    std::string label = "words:";
+    for (const std::string& word : words)
+        label += " " + word;
+    return label;
+}
+
 std::string Recorded(const std::string& patchCode)
 {
     return std::string("msiexec.exe|\"C:\\windows\\system32\\msiexec.exe\" /package ") + kProductA + " /uninstall " +
@@ -116,6 +125,7 @@ e2e::StandInMsiexec* Maintenance::msiexec_ = nullptr;
 TEST_F(Maintenance, UsageTextIsPrintedWhateverTheConsoleSetting)
 {
     for (const std::vector<std::string>& words : {std::vector<std::string>{}, {"SILENT"}, {"/h", "LIST"}}) {
+        SCOPED_TRACE(Words(words));
         e2e::RunResult run = Run(words);
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.out, Console(kVelbrinUsage));

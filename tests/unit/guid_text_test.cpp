@@ -68,8 +68,9 @@ TEST(GuidText, ShortAndOverlongInputsStayInsideTheirBuffers)
          "{77777777-7777-7777-7777-777777777777}"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Pack(c.input), c.packed) << c.label;
-        EXPECT_EQ(Unpack(c.input), c.unpacked) << c.label;
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(Pack(c.input), c.packed);
+        EXPECT_EQ(Unpack(c.input), c.unpacked);
     }
     // An output buffer too small for the result is left empty.
     char small[32];
@@ -104,8 +105,10 @@ TEST(GuidText, OnlyThirtyTwoHexDigitsAreAPackedGuid)
         {"87654321DCBA10FE32547698BADCFE1`", false},
         {std::string("87654321DCBA10FE32547698BADCFE1") + '\xC1', false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(IsPackedGuid(c.text.c_str()), c.packed) << "\"" << c.text << "\"";
+    for (const auto& c : cases) {
+        SCOPED_TRACE("\"" + c.text + "\"");
+        EXPECT_EQ(IsPackedGuid(c.text.c_str()), c.packed);
+    }
 }
 
 } // namespace

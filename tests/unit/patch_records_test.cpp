@@ -155,20 +155,21 @@ TEST_F(PatchRecordsTest, ProductNodeStatesGiveTheirCountAndMessages)
          "Failed to open a handle to the registry key SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\kvn4.22.00pf2\\"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
         fake::Reset();
         c.machine();
-        EXPECT_EQ(Build(), c.count) << c.label;
+        EXPECT_EQ(Build(), c.count);
         // A key that could not be opened adds no record.
         PatchRecord none;
         memset(&none, 0, sizeof none);
         const PatchRecord& first = list_.count > 0 ? At(0) : none;
-        EXPECT_STREQ(first.description, c.description) << c.label;
-        EXPECT_STREQ(first.group, c.group) << c.label;
+        EXPECT_STREQ(first.description, c.description);
+        EXPECT_STREQ(first.group, c.group);
         if (c.message.empty())
-            EXPECT_EQ(Debug(), std::vector<std::string>{}) << c.label;
+            EXPECT_EQ(Debug(), std::vector<std::string>{});
         else
-            EXPECT_TRUE(Logged(c.message)) << c.label << ": " << c.message;
-        EXPECT_EQ(fake::OpenKeyCount(), 0) << c.label;
+            EXPECT_TRUE(Logged(c.message)) << c.message;
+        EXPECT_EQ(fake::OpenKeyCount(), 0);
     }
 }
 
@@ -251,12 +252,13 @@ TEST_F(PatchRecordsTest, EveryQxFixIsListedAndCompletedHoweverManyThereAre)
 {
     // Counts on either side of the points where the list's storage grows.
     for (int count : {1, 8, 9, 21, 100}) {
+        SCOPED_TRACE(std::to_string(count) + " qxFixes");
         fake::Reset();
         AddManyQxFixes(count);
-        ASSERT_EQ(Build(), count) << count;
+        ASSERT_EQ(Build(), count);
         ASSERT_EQ(list_.count, count);
         for (int n = 1; n <= count; ++n) {
-            const std::string label = std::to_string(count) + " qxFixes, number " + std::to_string(n);
+            const std::string label = "number " + std::to_string(n);
             SCOPED_TRACE(label);
             char installed[16];
             snprintf(installed, sizeof installed, "2006%04d", n);
@@ -311,20 +313,21 @@ TEST_F(PatchRecordsTest, APatchKeyWhoseNameIsNoPackedGuidGivesNoPatchCode)
         {"lower case digits", "d3c2b1a0f5e4170628394a5b6c7d8e9f", "{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9}", ""},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
         fake::Reset();
         AddQxFix("kvn4.22.00pf2", "d", "g", kProductA);
         AddInstallerPatch(kSystemAccount, kProductAPacked, c.keyName, "QX Critical Fix kvn4.22.00pf2", "20060129");
-        ASSERT_EQ(Build(), 1) << c.label;
-        EXPECT_STREQ(At(0).packageCode, c.packageCode) << c.label;
-        EXPECT_STREQ(At(0).installDate, c.packageCode[0] ? "20060129" : "") << c.label;
-        if (!c.message.empty()) EXPECT_TRUE(Logged(c.message)) << c.label;
+        ASSERT_EQ(Build(), 1);
+        EXPECT_STREQ(At(0).packageCode, c.packageCode);
+        EXPECT_STREQ(At(0).installDate, c.packageCode[0] ? "20060129" : "");
+        if (!c.message.empty()) EXPECT_TRUE(Logged(c.message));
         // A key passed over is not even opened.
-        EXPECT_EQ(Logged("caDisplayNameKey for MsiGetPatchInfo is " + patches + "\\" + c.keyName), c.message.empty())
-            << c.label;
+        EXPECT_EQ(Logged("caDisplayNameKey for MsiGetPatchInfo is " + patches + "\\" + c.keyName), c.message.empty());
     }
 
     // Beside a well-formed key for the same qxFix, whichever comes first, the well-formed one stands.
     for (bool malformedFirst : {true, false}) {
+        SCOPED_TRACE(malformedFirst ? "malformed key first" : "malformed key last");
         fake::Reset();
         AddQxFix("kvn4.22.00pf2", "d", "g", kProductA);
         if (malformedFirst)
@@ -333,8 +336,8 @@ TEST_F(PatchRecordsTest, APatchKeyWhoseNameIsNoPackedGuidGivesNoPatchCode)
         if (!malformedFirst)
             AddInstallerPatch(kSystemAccount, kProductAPacked, std::string(32, 'Z'), "kvn4.22.00pf2", "20060101");
         ASSERT_EQ(Build(), 1);
-        EXPECT_STREQ(At(0).packageCode, kPatch1) << malformedFirst;
-        EXPECT_STREQ(At(0).installDate, "20060129") << malformedFirst;
+        EXPECT_STREQ(At(0).packageCode, kPatch1);
+        EXPECT_STREQ(At(0).installDate, "20060129");
     }
 }
 

@@ -27,6 +27,15 @@ const char kRemovedBoth[] = "\nRemoving all Korvane patches on the system"
                             "\nAttempting to uninstall kvn4.22.00pf3"
                             "\nThe qxFix kvn4.22.00pf3 uninstall process exited with Windows Installer return code 0";
 
+// The words of a command line, as a case's label.
+std::string Words(const std::vector<std::string>& words)
+{
+    std::string label = "words:";
+    for (const std::string& word : words)
+        label += " " + word;
+    return label;
+}
+
 class VelbrinMainTest : public MachineTest
 {
   protected:
@@ -76,15 +85,13 @@ TEST_F(VelbrinMainTest, WordsAreTakenInOrderWithTheirNeedsOnTheConsole)
          0},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(Words(c.words));
         fake::Reset();
         AddTwoQxFixes();
-        std::string label = "words:";
-        for (const std::string& w : c.words)
-            label += " " + w;
-        EXPECT_EQ(Run(c.words), c.exitCode) << label;
-        EXPECT_EQ(fake::Stdout(), c.out) << label;
-        EXPECT_EQ(fake::StartedProcesses().size(), c.started) << label;
-        EXPECT_TRUE(fake::Dialogs().empty()) << label;
+        EXPECT_EQ(Run(c.words), c.exitCode);
+        EXPECT_EQ(fake::Stdout(), c.out);
+        EXPECT_EQ(fake::StartedProcesses().size(), c.started);
+        EXPECT_TRUE(fake::Dialogs().empty());
     }
 }
 
@@ -162,11 +169,12 @@ TEST_F(VelbrinMainTest, FailedRemovalsGiveExitCodeOneAndTheScanGoesOn)
          "\nThe qxFix kvn4.22.00pf3 uninstall process exited with Windows Installer return code 3010"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
         fake::Reset();
         if (c.installed) AddTwoQxFixes(c.msiexecCode);
-        EXPECT_EQ(Run(c.words), c.exitCode) << c.label;
+        EXPECT_EQ(Run(c.words), c.exitCode);
         const std::string& out = fake::Stdout();
-        EXPECT_EQ(out.substr(out.size() - std::min(out.size(), c.lastOut.size())), c.lastOut) << c.label;
+        EXPECT_EQ(out.substr(out.size() - std::min(out.size(), c.lastOut.size())), c.lastOut);
     }
 }
 
