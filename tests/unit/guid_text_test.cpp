@@ -99,7 +99,8 @@ TEST(GuidText, OnlyThirtyTwoHexDigitsAreAPackedGuid)
         {"{12345678-ABCD-EF01-2345-6789ABCDEF01}", false},
         {"87654321-DCBA-10FE-3254-7698BADCFE10", false},
         {" 87654321DCBA10FE32547698BADCFE1", false},
-        {"87654321DCBA10FE32547698BADCFE1/", false}, // the characters beside the digits
+        // The characters beside the digits.
+        {"87654321DCBA10FE32547698BADCFE1/", false},
         {"87654321DCBA10FE32547698BADCFE1:", false},
         {"87654321DCBA10FE32547698BADCFE1@", false},
         {"87654321DCBA10FE32547698BADCFE1`", false},

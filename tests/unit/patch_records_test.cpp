@@ -109,6 +109,26 @@ TEST_F(PatchRecordsTest, TwoQxFixesAreCompletedFromTheirInstallerRecordsReadOnly
 TEST_F(PatchRecordsTest, ProductNodeStatesGiveTheirCountAndMessages)
 {
     const std::string key = NodeKey("kvn4.22.00pf2");
+    // The machines of the cases.
+    auto nothing = [] {};
+    auto emptyNode = [] { fake::AddKey(kNode); };
+    auto withoutGroup = [&] {
+        fake::SetString(key, "Description", "d");
+        fake::SetString(key, "BaseProductCode", kProductA);
+    };
+    auto otherLetterCases = [&] {
+        fake::SetString(key, "DESCRIPTION", "d");
+        fake::SetString(key, "group", "g");
+        fake::SetString(key, "baseproductcode", kProductA);
+        fake::SetString(key, "Publisher", "ignored");
+    };
+    // A whole qxFix, and a registry call that fails after skip calls of it succeed.
+    auto failing = [](const char* call, int skip) {
+        return [=] {
+            AddQxFix("kvn4.22.00pf2", "d", "g", kProductA);
+            fake::Fail(call, OS_ERROR_ACCESS_DENIED, skip);
+        };
+    };
     const struct {
         const char* label;
         std::function<void()> machine;
@@ -117,41 +137,17 @@ TEST_F(PatchRecordsTest, ProductNodeStatesGiveTheirCountAndMessages)
         const char* group;
         std::string message; // a debug line the build writes ("" for none at all)
     } cases[] = {
-        {"missing node", [] {}, -1, "", "",
+        {"missing node", nothing, -1, "", "",
          "Failed to open a handle to the registry key SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\"},
-        {"empty node", [] { fake::AddKey(kNode); }, 0, "", "", ""},
-        {"missing Group",
-         [&] {
-             fake::SetString(key, "Description", "d");
-             fake::SetString(key, "BaseProductCode", kProductA);
-         },
-         1, "d", "", "Description has been set to d for qxFix kvn4.22.00pf2"},
-        {"value names in other letter cases",
-         [&] {
-             fake::SetString(key, "DESCRIPTION", "d");
-             fake::SetString(key, "group", "g");
-             fake::SetString(key, "baseproductcode", kProductA);
-             fake::SetString(key, "Publisher", "ignored");
-         },
-         1, "d", "g", "Group has been set to g for qxFix kvn4.22.00pf2"},
-        {"Description whose size cannot be learned",
-         [] {
-             AddQxFix("kvn4.22.00pf2", "d", "g", kProductA);
-             fake::Fail("OsRegQueryValueEx", OS_ERROR_ACCESS_DENIED);
-         },
-         -1, "", "g", "GetPatchInfo failed to open Description registry value for kvn4.22.00pf2 key"},
-        {"Description that cannot be read",
-         [] {
-             AddQxFix("kvn4.22.00pf2", "d", "g", kProductA);
-             fake::Fail("OsRegQueryValueEx", OS_ERROR_ACCESS_DENIED, 1);
-         },
-         -1, "", "g", "GetPatchInfo failed to retrieve Description registry value for kvn4.22.00pf2 key"},
-        {"qxFix key that cannot be opened",
-         [] {
-             AddQxFix("kvn4.22.00pf2", "d", "g", kProductA);
-             fake::Fail("OsRegOpenKeyEx", OS_ERROR_ACCESS_DENIED, 1);
-         },
-         -1, "", "",
+        {"empty node", emptyNode, 0, "", "", ""},
+        {"missing Group", withoutGroup, 1, "d", "", "Description has been set to d for qxFix kvn4.22.00pf2"},
+        {"value names in other letter cases", otherLetterCases, 1, "d", "g",
+         "Group has been set to g for qxFix kvn4.22.00pf2"},
+        {"Description whose size cannot be learned", failing("OsRegQueryValueEx", 0), -1, "", "g",
+         "GetPatchInfo failed to open Description registry value for kvn4.22.00pf2 key"},
+        {"Description that cannot be read", failing("OsRegQueryValueEx", 1), -1, "", "g",
+         "GetPatchInfo failed to retrieve Description registry value for kvn4.22.00pf2 key"},
+        {"qxFix key that cannot be opened", failing("OsRegOpenKeyEx", 1), -1, "", "",
          "Failed to open a handle to the registry key SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\kvn4.22.00pf2\\"},
     };
     for (const auto& c : cases) {
@@ -295,6 +291,8 @@ TEST_F(PatchRecordsTest, APatchKeyWhoseNameIsNoPackedGuidGivesNoPatchCode)
         return "GetMsiPatchInfo passes over the patch key " + patches + "\\" + key +
                ": its name is not a packed patch code";
     };
+    const std::string tooLong = "GetMsiPatchInfo passes over a patch key of " + patches +
+                                " whose name is longer than 255 characters: it is not a patch code";
     const struct {
         const char* label;
         std::string keyName;
@@ -307,9 +305,7 @@ TEST_F(PatchRecordsTest, APatchKeyWhoseNameIsNoPackedGuidGivesNoPatchCode)
         {"33 digits", std::string(kPatch1Packed) + "0", "", passedOver(std::string(kPatch1Packed) + "0")},
         {"braced", kPatch1, "", passedOver(kPatch1)},
         {"a blank inside", "D3C2B1A0F5E41706 8394A5B6C7D8E9F", "", passedOver("D3C2B1A0F5E41706 8394A5B6C7D8E9F")},
-        {"longer than a name buffer", std::string(300, 'A'), "",
-         "GetMsiPatchInfo passes over a patch key of " + patches +
-             " whose name is longer than 255 characters: it is not a patch code"},
+        {"longer than a name buffer", std::string(300, 'A'), "", tooLong},
         {"lower case digits", "d3c2b1a0f5e4170628394a5b6c7d8e9f", "{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9}", ""},
     };
     for (const auto& c : cases) {

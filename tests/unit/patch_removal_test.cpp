@@ -114,10 +114,21 @@ TEST_F(PatchRemovalTest, RemovingOneNameRunsTheQuotedInstallerFromTheSystemDirec
 
 TEST_F(PatchRemovalTest, WindowsInstallerReturnCodesDecideTheRemovalsResult)
 {
-    const struct {
+    struct Case {
         OsDword code;
         int result;
-    } cases[] = {{0, 1}, {1641, 1}, {3010, 1}, {1603, 0}, {1, 0}, {1638, 0}, {0xFFFFFFFFu, 0}};
+    };
+    // clang-format off
+    const Case cases[] = {
+        {0,           1},
+        {1641,        1},
+        {3010,        1},
+        {1603,        0},
+        {1,           0},
+        {1638,        0},
+        {0xFFFFFFFFu, 0},
+    };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE("exit code " + std::to_string(c.code));
         fake::Reset();
