@@ -102,20 +102,22 @@ class Deployment : public ::testing::Test
   protected:
     static void SetUpTestSuite()
     {
-        support_ = std::make_unique<e2e::TestService>("QRBIPC", std::map<std::string, int>{});
-        server_ = std::make_unique<e2e::TestService>("QRBSERVER", std::map<std::string, int>{});
+        support_ = TRACED(std::make_unique<e2e::TestService>("QRBIPC", std::map<std::string, int>{}));
+        server_ = TRACED(std::make_unique<e2e::TestService>("QRBSERVER", std::map<std::string, int>{}));
         e2e::MakeDirectories(e2e::HostPath(kPackage));
         for (const char* program : {"kvn4.22.00pf2Server.exe", "kvn4.22.00pf2Agent.exe", "QF51730b.exe"})
             e2e::CopyFile(e2e::TestProgram("standin.exe"), e2e::HostPath(std::string(kPackage) + "\\" + program));
     }
     static void TearDownTestSuite()
     {
-        server_.reset();
-        support_.reset();
+        TRACED(server_.reset());
+        TRACED(support_.reset());
         RemoveProduct();
         e2e::RemoveFile(e2e::HostPath(kRecord));
         e2e::RemoveFile(e2e::HostPath(kInventoryLog));
     }
+    // No product, no record of the children and no installer's log, and both services running: before
+    // each test, and from a test before each further case, where it is called through TRACED.
     void SetUp() override
     {
         RemoveProduct();
@@ -131,7 +133,8 @@ class Deployment : public ::testing::Test
         e2e::Wine("wine reg delete 'HKLM\\SOFTWARE\\Lumeris' /f /reg:32");
         e2e::Wine(std::string("wine reg delete '") + kInstallerProducts + "' /f /reg:64");
     }
-    // A Korvane Server or Agent of the given version (none: no "Version" value), without the patch.
+    // A Korvane Server or Agent of the given version (none: no "Version" value), without the patch;
+    // checks that the registry took it. Called through TRACED.
     static void InstallProduct(const char* role, const char* version = "4.22")
     {
         std::string text = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentrik\\Korvane\\CurrentVersion]\n"
@@ -139,15 +142,16 @@ class Deployment : public ::testing::Test
         if (version) text += std::string("\"Version\"=\"") + version + "\"\n";
         text +=
             "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Lumeris\\Korvane\\CurrentVersion]\n\"" + std::string(role) + "\"=\"1\"\n";
-        e2e::ImportRegistry(text, e2e::View32);
+        TRACED(e2e::ImportRegistry(text, e2e::View32));
         e2e::MakeDirectories(e2e::HostPath("C:\\Korvane"));
     }
-    // What the patch's setup program leaves behind.
+    // What the patch's setup program leaves behind; checks that the registry took it. Called through
+    // TRACED.
     static void RecordPatch()
     {
-        e2e::ImportRegistry("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\kvn4.22.00pf2]\n"
-                            "\"qxFix\"=\"1\"\n",
-                            e2e::View32);
+        const char text[] = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\kvn4.22.00pf2]\n"
+                            "\"qxFix\"=\"1\"\n";
+        TRACED(e2e::ImportRegistry(text, e2e::View32));
     }
     static std::vector<std::string> Children() { return e2e::Lines(e2e::HostPath(kRecord)); }
 
@@ -175,9 +179,9 @@ TEST_F(Deployment, SilentCommandsInstallOnAServerAndTheDetectionCommandThenFinds
     bool first = true;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
-        if (!first) SetUp();
+        if (!first) TRACED(SetUp());
         first = false;
-        InstallProduct("Server");
+        TRACED(InstallProduct("Server"));
         EXPECT_EQ(RunCommand(kDetect).exitCode, 1);
 
         e2e::RunResult run = RunCommand(c.command, kPackage);
@@ -198,7 +202,7 @@ TEST_F(Deployment, SilentCommandsInstallOnAServerAndTheDetectionCommandThenFinds
         EXPECT_EQ(support_->State(), 4);
         EXPECT_EQ(server_->State(), 1);
 
-        RecordPatch();
+        TRACED(RecordPatch());
         EXPECT_EQ(RunCommand(kDetect).exitCode, 0);
     }
 }
@@ -225,9 +229,9 @@ TEST_F(Deployment, DialogsThatASilentRunStillShows)
     bool first = true;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        if (!first) SetUp();
+        if (!first) TRACED(SetUp());
         first = false;
-        InstallProduct("Agent", c.fault == NoVersion ? nullptr : "4.22");
+        TRACED(InstallProduct("Agent", c.fault == NoVersion ? nullptr : "4.22"));
         if (c.fault == LogIsADirectory) e2e::MakeDirectories(e2e::HostPath(kInstallerLog));
 
         e2e::RunResult run = RunCommand(kSilent, c.fault == NotInPackageFolder ? "C:\\" : kPackage);
@@ -245,8 +249,8 @@ TEST_F(Deployment, DialogsThatASilentRunStillShows)
             // The run went on to its end, with one dialog for each line that the same run writes
             // once the log can be opened.
             EXPECT_EQ(Children().size(), 1u);
-            SetUp();
-            InstallProduct("Agent");
+            TRACED(SetUp());
+            TRACED(InstallProduct("Agent"));
             EXPECT_EQ(RunCommand(kSilent, kPackage).exitCode, 0);
             EXPECT_EQ(run.dialogs.size(), e2e::Lines(e2e::HostPath(kInstallerLog)).size());
         }
@@ -260,20 +264,20 @@ TEST_F(Deployment, InventoryGoesToTheLogOnlyAndEachRunAppendsItsOwnListing)
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "");
 
-    e2e::ImportRegistry("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\kvn4.22.00pf2]\n"
-                        "\"Description\"=\"QX Critical Fix for Korvane 4.22\"\n"
-                        "\"Group\"=\"Critical\"\n"
-                        "\"BaseProductCode\"=\"{12345678-ABCD-EF01-2345-6789ABCDEF01}\"\n\n"
-                        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\kvn4.22.00pf3]\n"
-                        "\"BaseProductCode\"=\"{12345678-ABCD-EF01-2345-6789ABCDEF01}\"\n",
-                        e2e::View32);
-    e2e::ImportRegistry(std::string("[") + kInstallerProducts +
-                            "\\Patches\\D3C2B1A0F5E4170628394A5B6C7D8E9F]\n"
-                            "\"DisplayName\"=\"QX Critical Fix kvn4.22.00pf2\"\n\"Installed\"=\"20061129\"\n\n[" +
-                            kInstallerProducts +
-                            "\\Patches\\4C3D2E1F6A5B887996051423BADCFE01]\n"
-                            "\"DisplayName\"=\"QX Critical Fix kvn4.22.00pf3\"\n\"Installed\"=\"20061214\"\n",
-                        e2e::View64);
+    const std::string node = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\kvn4.22.00pf2]\n"
+                             "\"Description\"=\"QX Critical Fix for Korvane 4.22\"\n"
+                             "\"Group\"=\"Critical\"\n"
+                             "\"BaseProductCode\"=\"{12345678-ABCD-EF01-2345-6789ABCDEF01}\"\n\n"
+                             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\kvn4.22.00pf3]\n"
+                             "\"BaseProductCode\"=\"{12345678-ABCD-EF01-2345-6789ABCDEF01}\"\n";
+    const std::string records = std::string("[") + kInstallerProducts +
+                                "\\Patches\\D3C2B1A0F5E4170628394A5B6C7D8E9F]\n"
+                                "\"DisplayName\"=\"QX Critical Fix kvn4.22.00pf2\"\n\"Installed\"=\"20061129\"\n\n[" +
+                                kInstallerProducts +
+                                "\\Patches\\4C3D2E1F6A5B887996051423BADCFE01]\n"
+                                "\"DisplayName\"=\"QX Critical Fix kvn4.22.00pf3\"\n\"Installed\"=\"20061214\"\n";
+    TRACED(e2e::ImportRegistry(node, e2e::View32));
+    TRACED(e2e::ImportRegistry(records, e2e::View64));
     run = RunCommand(kInventory);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "");

@@ -75,6 +75,15 @@ std::string Console(const std::vector<std::string>& messages)
     return Console(out);
 }
 
+// The words of a command line, as a case's label.
+std::string Words(const std::vector<std::string>& words)
+{
+    std::string label = "words:";
+    for (const std::string& word : words)
+        label += " " + word;
+    return label;
+}
+
 std::string Recorded(const std::string& patchCode)
 {
     return std::string("msiexec.exe|\"C:\\windows\\system32\\msiexec.exe\" /package ") + kProductA + " /uninstall " +
@@ -87,8 +96,8 @@ class Maintenance : public ::testing::Test
     // The stand-in takes the place of Wine's own msiexec.exe for the suite, which is put back at its end.
     static void SetUpTestSuite()
     {
-        e2e::ImportRegistry(kProductNode, e2e::View32);
-        e2e::ImportRegistry(kInstallerRecords, e2e::View64);
+        TRACED(e2e::ImportRegistry(kProductNode, e2e::View32));
+        TRACED(e2e::ImportRegistry(kInstallerRecords, e2e::View64));
         msiexec_ = new e2e::StandInMsiexec;
     }
     static void TearDownTestSuite()
@@ -116,6 +125,7 @@ e2e::StandInMsiexec* Maintenance::msiexec_ = nullptr;
 TEST_F(Maintenance, UsageTextIsPrintedWhateverTheConsoleSetting)
 {
     for (const std::vector<std::string>& words : {std::vector<std::string>{}, {"SILENT"}, {"/h", "LIST"}}) {
+        SCOPED_TRACE(Words(words));
         e2e::RunResult run = Run(words);
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.out, Console(kVelbrinUsage));
@@ -215,6 +225,8 @@ class MaintenanceMachines : public Maintenance
         std::string patchKeyName;
         std::string installed;
     };
+    // Writes the qxFixes into both registry views and checks that the registry took them; called
+    // through TRACED.
     static void Install(const std::vector<QxFix>& fixes)
     {
         const std::string nodeKey = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\";
@@ -231,8 +243,8 @@ class MaintenanceMachines : public Maintenance
             records += "\"DisplayName\"=\"QX Critical Fix " + fix.name + "\"\n";
             records += "\"Installed\"=\"" + fix.installed + "\"\n\n";
         }
-        e2e::ImportRegistry(node, e2e::View32);
-        e2e::ImportRegistry(records, e2e::View64);
+        TRACED(e2e::ImportRegistry(node, e2e::View32));
+        TRACED(e2e::ImportRegistry(records, e2e::View64));
     }
 
     // The six listing lines of one qxFix as Install wrote it; without a patch code, no date either.
@@ -262,7 +274,7 @@ TEST_F(MaintenanceMachines, EveryOneOfTwentyOneQxFixesIsListedAndRemoved)
         fixes.push_back({name, std::string(first.rbegin(), first.rend()) + "F5E4170628394A5B6C7D8E9F", installed});
         patchCodes.push_back(code);
     }
-    Install(fixes);
+    TRACED(Install(fixes));
 
     std::vector<std::string> listing;
     std::vector<std::string> removals;
@@ -283,7 +295,7 @@ TEST_F(MaintenanceMachines, AQxFixWhosePatchKeyIsNoPackedGuidStartsNoInstaller)
 {
     const std::vector<QxFix> fixes = {{"kvn4.22.00pf7", std::string(32, 'Z'), "20060129"},
                                       {"kvn4.22.00pf8", "D3C2B1A0", "20060214"}};
-    Install(fixes);
+    TRACED(Install(fixes));
     e2e::RemoveFile(e2e::HostPath("C:\\malformed.log"));
     e2e::RunResult run =
         Run({"LOG=C:\\malformed.log", "DEBUG", "LIST", "REMOVE", "kvn4.22.00pf7", "REMOVE", "kvn4.22.00pf8"});

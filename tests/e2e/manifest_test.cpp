@@ -25,7 +25,10 @@ TEST(Manifest, EachProgramCarriesItsManifestWithItsRunLevelAndTheWindowsVersions
     const struct {
         const char* program;
         const char* level; // as the loader reports it: 1 as invoker, 3 administrator
-    } cases[] = {{"tarsenel", "level=3 uiaccess=0"}, {"velbrin", "level=1 uiaccess=0"}};
+    } cases[] = {
+        {"tarsenel", "level=3 uiaccess=0"},
+        {"velbrin", "level=1 uiaccess=0"},
+    };
     e2e::MakeDirectories(e2e::HostPath("C:\\manifest"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.program);

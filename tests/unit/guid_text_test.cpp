@@ -68,8 +68,9 @@ TEST(GuidText, ShortAndOverlongInputsStayInsideTheirBuffers)
          "{77777777-7777-7777-7777-777777777777}"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Pack(c.input), c.packed) << c.label;
-        EXPECT_EQ(Unpack(c.input), c.unpacked) << c.label;
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(Pack(c.input), c.packed);
+        EXPECT_EQ(Unpack(c.input), c.unpacked);
     }
     // An output buffer too small for the result is left empty.
     char small[32];
@@ -98,14 +99,17 @@ TEST(GuidText, OnlyThirtyTwoHexDigitsAreAPackedGuid)
         {"{12345678-ABCD-EF01-2345-6789ABCDEF01}", false},
         {"87654321-DCBA-10FE-3254-7698BADCFE10", false},
         {" 87654321DCBA10FE32547698BADCFE1", false},
-        {"87654321DCBA10FE32547698BADCFE1/", false}, // the characters beside the digits
+        // The characters beside the digits.
+        {"87654321DCBA10FE32547698BADCFE1/", false},
         {"87654321DCBA10FE32547698BADCFE1:", false},
         {"87654321DCBA10FE32547698BADCFE1@", false},
         {"87654321DCBA10FE32547698BADCFE1`", false},
         {std::string("87654321DCBA10FE32547698BADCFE1") + '\xC1', false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(IsPackedGuid(c.text.c_str()), c.packed) << "\"" << c.text << "\"";
+    for (const auto& c : cases) {
+        SCOPED_TRACE("\"" + c.text + "\"");
+        EXPECT_EQ(IsPackedGuid(c.text.c_str()), c.packed);
+    }
 }
 
 } // namespace

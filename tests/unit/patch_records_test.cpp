@@ -48,14 +48,16 @@ class PatchRecordsTest : public MachineTest
         std::vector<std::string> lines = Debug();
         return std::find(lines.begin(), lines.end(), message) != lines.end();
     }
-    static void ExpectRecord(const PatchRecord& record, const std::vector<std::string>& fields, const char* label)
+    // Checks the record's fields, as many as given, in the order of the names below. The label names
+    // the record in the call's text, which the trace shows; called through TRACED.
+    static void ExpectRecord(const PatchRecord& record, const std::vector<std::string>& fields, const char* /*label*/)
     {
         const char* actual[] = {record.name,        record.packageCode, record.description,    record.uninstallCommand,
                                 record.installDate, record.group,       record.baseProductCode};
         const char* names[] = {"name",        "packageCode", "description",    "uninstallCommand",
                                "installDate", "group",       "baseProductCode"};
         for (size_t i = 0; i < fields.size(); ++i)
-            EXPECT_EQ(actual[i], fields[i]) << label << ": " << names[i];
+            EXPECT_EQ(actual[i], fields[i]) << names[i];
     }
     PatchList list_;
 };
@@ -71,14 +73,14 @@ TEST_F(PatchRecordsTest, TwoQxFixesAreCompletedFromTheirInstallerRecordsReadOnly
 
     ASSERT_EQ(Build(), 2);
     ASSERT_EQ(list_.count, 2);
-    ExpectRecord(At(0),
-                 {"kvn4.22.00pf2", kPatch1, "Agent fix for the IPC service", Command(kProductA, kPatch1), "20060129",
-                  "Critical", kProductA},
-                 "first");
-    ExpectRecord(At(1),
-                 {"kvn4.22.00pf3", kPatch2, "Server fix for the scheduler", Command(kProductA, kPatch2), "20060214",
-                  "Security", kProductA},
-                 "second");
+    TRACED(ExpectRecord(At(0),
+                        {"kvn4.22.00pf2", kPatch1, "Agent fix for the IPC service", Command(kProductA, kPatch1),
+                         "20060129", "Critical", kProductA},
+                        "first"));
+    TRACED(ExpectRecord(At(1),
+                        {"kvn4.22.00pf3", kPatch2, "Server fix for the scheduler", Command(kProductA, kPatch2),
+                         "20060214", "Security", kProductA},
+                        "second"));
 
     const std::string systemPatches =
         std::string(kUserData) + "\\" + kSystemAccount + "\\Products\\" + kProductAPacked + "\\Patches";
@@ -107,6 +109,26 @@ TEST_F(PatchRecordsTest, TwoQxFixesAreCompletedFromTheirInstallerRecordsReadOnly
 TEST_F(PatchRecordsTest, ProductNodeStatesGiveTheirCountAndMessages)
 {
     const std::string key = NodeKey("kvn4.22.00pf2");
+    // The machines of the cases.
+    auto nothing = [] {};
+    auto emptyNode = [] { fake::AddKey(kNode); };
+    auto withoutGroup = [&] {
+        fake::SetString(key, "Description", "d");
+        fake::SetString(key, "BaseProductCode", kProductA);
+    };
+    auto otherLetterCases = [&] {
+        fake::SetString(key, "DESCRIPTION", "d");
+        fake::SetString(key, "group", "g");
+        fake::SetString(key, "baseproductcode", kProductA);
+        fake::SetString(key, "Publisher", "ignored");
+    };
+    // A whole qxFix, and a registry call that fails after skip calls of it succeed.
+    auto failing = [](const char* call, int skip) {
+        return [=] {
+            AddQxFix("kvn4.22.00pf2", "d", "g", kProductA);
+            fake::Fail(call, OS_ERROR_ACCESS_DENIED, skip);
+        };
+    };
     const struct {
         const char* label;
         std::function<void()> machine;
@@ -115,58 +137,35 @@ TEST_F(PatchRecordsTest, ProductNodeStatesGiveTheirCountAndMessages)
         const char* group;
         std::string message; // a debug line the build writes ("" for none at all)
     } cases[] = {
-        {"missing node", [] {}, -1, "", "",
+        {"missing node", nothing, -1, "", "",
          "Failed to open a handle to the registry key SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\"},
-        {"empty node", [] { fake::AddKey(kNode); }, 0, "", "", ""},
-        {"missing Group",
-         [&] {
-             fake::SetString(key, "Description", "d");
-             fake::SetString(key, "BaseProductCode", kProductA);
-         },
-         1, "d", "", "Description has been set to d for qxFix kvn4.22.00pf2"},
-        {"value names in other letter cases",
-         [&] {
-             fake::SetString(key, "DESCRIPTION", "d");
-             fake::SetString(key, "group", "g");
-             fake::SetString(key, "baseproductcode", kProductA);
-             fake::SetString(key, "Publisher", "ignored");
-         },
-         1, "d", "g", "Group has been set to g for qxFix kvn4.22.00pf2"},
-        {"Description whose size cannot be learned",
-         [] {
-             AddQxFix("kvn4.22.00pf2", "d", "g", kProductA);
-             fake::Fail("OsRegQueryValueEx", OS_ERROR_ACCESS_DENIED);
-         },
-         -1, "", "g", "GetPatchInfo failed to open Description registry value for kvn4.22.00pf2 key"},
-        {"Description that cannot be read",
-         [] {
-             AddQxFix("kvn4.22.00pf2", "d", "g", kProductA);
-             fake::Fail("OsRegQueryValueEx", OS_ERROR_ACCESS_DENIED, 1);
-         },
-         -1, "", "g", "GetPatchInfo failed to retrieve Description registry value for kvn4.22.00pf2 key"},
-        {"qxFix key that cannot be opened",
-         [] {
-             AddQxFix("kvn4.22.00pf2", "d", "g", kProductA);
-             fake::Fail("OsRegOpenKeyEx", OS_ERROR_ACCESS_DENIED, 1);
-         },
-         -1, "", "",
+        {"empty node", emptyNode, 0, "", "", ""},
+        {"missing Group", withoutGroup, 1, "d", "", "Description has been set to d for qxFix kvn4.22.00pf2"},
+        {"value names in other letter cases", otherLetterCases, 1, "d", "g",
+         "Group has been set to g for qxFix kvn4.22.00pf2"},
+        {"Description whose size cannot be learned", failing("OsRegQueryValueEx", 0), -1, "", "g",
+         "GetPatchInfo failed to open Description registry value for kvn4.22.00pf2 key"},
+        {"Description that cannot be read", failing("OsRegQueryValueEx", 1), -1, "", "g",
+         "GetPatchInfo failed to retrieve Description registry value for kvn4.22.00pf2 key"},
+        {"qxFix key that cannot be opened", failing("OsRegOpenKeyEx", 1), -1, "", "",
          "Failed to open a handle to the registry key SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\kvn4.22.00pf2\\"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
         fake::Reset();
         c.machine();
-        EXPECT_EQ(Build(), c.count) << c.label;
+        EXPECT_EQ(Build(), c.count);
         // A key that could not be opened adds no record.
         PatchRecord none;
         memset(&none, 0, sizeof none);
         const PatchRecord& first = list_.count > 0 ? At(0) : none;
-        EXPECT_STREQ(first.description, c.description) << c.label;
-        EXPECT_STREQ(first.group, c.group) << c.label;
+        EXPECT_STREQ(first.description, c.description);
+        EXPECT_STREQ(first.group, c.group);
         if (c.message.empty())
-            EXPECT_EQ(Debug(), std::vector<std::string>{}) << c.label;
+            EXPECT_EQ(Debug(), std::vector<std::string>{});
         else
-            EXPECT_TRUE(Logged(c.message)) << c.label << ": " << c.message;
-        EXPECT_EQ(fake::OpenKeyCount(), 0) << c.label;
+            EXPECT_TRUE(Logged(c.message)) << c.message;
+        EXPECT_EQ(fake::OpenKeyCount(), 0);
     }
 }
 
@@ -181,9 +180,9 @@ TEST_F(PatchRecordsTest, EachRecordIsMatchedUnderItsOwnProductByItsNameInTheDisp
     AddInstallerPatch(kSystemAccount, kProductBPacked, kPatch2Packed, "kvn4.22.00pf2 rebuilt for B", "20060401");
 
     ASSERT_EQ(Build(), 3);
-    ExpectRecord(At(0), {"kvn4.22.00pf2", kPatch1, "a", Command(kProductA, kPatch1), "20060129"}, "product A");
-    ExpectRecord(At(1), {"kvn4.22.00pf9", kPatch3, "b", Command(kProductB, kPatch3), "20060301"}, "product B");
-    ExpectRecord(At(2), {"kvn4.22.00pf5", "", "c", Command(kProductA, ""), ""}, "unmatched");
+    TRACED(ExpectRecord(At(0), {"kvn4.22.00pf2", kPatch1, "a", Command(kProductA, kPatch1), "20060129"}, "product A"));
+    TRACED(ExpectRecord(At(1), {"kvn4.22.00pf9", kPatch3, "b", Command(kProductB, kPatch3), "20060301"}, "product B"));
+    TRACED(ExpectRecord(At(2), {"kvn4.22.00pf5", "", "c", Command(kProductA, ""), ""}, "unmatched"));
     EXPECT_STREQ(At(2).uninstallCommand,
                  "msiexec.exe /package {12345678-ABCD-EF01-2345-6789ABCDEF01} /uninstall  /passive");
     EXPECT_EQ(fake::OpenKeyCount(), 0);
@@ -242,25 +241,27 @@ TEST_F(PatchRecordsTest, RebuildingTheListLeavesNothingOfAnEarlierBuildInARecord
     fake::SetString(NodeKey(ManyName(5)), "BaseProductCode", kProductA);
     ASSERT_EQ(Build(), 1);
     EXPECT_EQ(list_.count, 1);
-    ExpectRecord(At(0), {ManyName(5), "", "d", Command(kProductA, ""), "", "", kProductA}, "rebuilt");
+    TRACED(ExpectRecord(At(0), {ManyName(5), "", "d", Command(kProductA, ""), "", "", kProductA}, "rebuilt"));
 }
 
 TEST_F(PatchRecordsTest, EveryQxFixIsListedAndCompletedHoweverManyThereAre)
 {
     // Counts on either side of the points where the list's storage grows.
     for (int count : {1, 8, 9, 21, 100}) {
+        SCOPED_TRACE(std::to_string(count) + " qxFixes");
         fake::Reset();
         AddManyQxFixes(count);
-        ASSERT_EQ(Build(), count) << count;
+        ASSERT_EQ(Build(), count);
         ASSERT_EQ(list_.count, count);
         for (int n = 1; n <= count; ++n) {
-            const std::string label = std::to_string(count) + " qxFixes, number " + std::to_string(n);
+            const std::string label = "number " + std::to_string(n);
+            SCOPED_TRACE(label);
             char installed[16];
             snprintf(installed, sizeof installed, "2006%04d", n);
-            ExpectRecord(At(n - 1),
-                         {ManyName(n), ManyPatch(n), "fix " + std::to_string(n), Command(kProductA, ManyPatch(n)),
-                          installed, "Critical", kProductA},
-                         label.c_str());
+            TRACED(ExpectRecord(At(n - 1),
+                                {ManyName(n), ManyPatch(n), "fix " + std::to_string(n),
+                                 Command(kProductA, ManyPatch(n)), installed, "Critical", kProductA},
+                                label.c_str()));
         }
         EXPECT_EQ(fake::OpenKeyCount(), 0);
     }
@@ -290,6 +291,8 @@ TEST_F(PatchRecordsTest, APatchKeyWhoseNameIsNoPackedGuidGivesNoPatchCode)
         return "GetMsiPatchInfo passes over the patch key " + patches + "\\" + key +
                ": its name is not a packed patch code";
     };
+    const std::string tooLong = "GetMsiPatchInfo passes over a patch key of " + patches +
+                                " whose name is longer than 255 characters: it is not a patch code";
     const struct {
         const char* label;
         std::string keyName;
@@ -302,26 +305,25 @@ TEST_F(PatchRecordsTest, APatchKeyWhoseNameIsNoPackedGuidGivesNoPatchCode)
         {"33 digits", std::string(kPatch1Packed) + "0", "", passedOver(std::string(kPatch1Packed) + "0")},
         {"braced", kPatch1, "", passedOver(kPatch1)},
         {"a blank inside", "D3C2B1A0F5E41706 8394A5B6C7D8E9F", "", passedOver("D3C2B1A0F5E41706 8394A5B6C7D8E9F")},
-        {"longer than a name buffer", std::string(300, 'A'), "",
-         "GetMsiPatchInfo passes over a patch key of " + patches +
-             " whose name is longer than 255 characters: it is not a patch code"},
+        {"longer than a name buffer", std::string(300, 'A'), "", tooLong},
         {"lower case digits", "d3c2b1a0f5e4170628394a5b6c7d8e9f", "{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9}", ""},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
         fake::Reset();
         AddQxFix("kvn4.22.00pf2", "d", "g", kProductA);
         AddInstallerPatch(kSystemAccount, kProductAPacked, c.keyName, "QX Critical Fix kvn4.22.00pf2", "20060129");
-        ASSERT_EQ(Build(), 1) << c.label;
-        EXPECT_STREQ(At(0).packageCode, c.packageCode) << c.label;
-        EXPECT_STREQ(At(0).installDate, c.packageCode[0] ? "20060129" : "") << c.label;
-        if (!c.message.empty()) EXPECT_TRUE(Logged(c.message)) << c.label;
+        ASSERT_EQ(Build(), 1);
+        EXPECT_STREQ(At(0).packageCode, c.packageCode);
+        EXPECT_STREQ(At(0).installDate, c.packageCode[0] ? "20060129" : "");
+        if (!c.message.empty()) EXPECT_TRUE(Logged(c.message));
         // A key passed over is not even opened.
-        EXPECT_EQ(Logged("caDisplayNameKey for MsiGetPatchInfo is " + patches + "\\" + c.keyName), c.message.empty())
-            << c.label;
+        EXPECT_EQ(Logged("caDisplayNameKey for MsiGetPatchInfo is " + patches + "\\" + c.keyName), c.message.empty());
     }
 
     // Beside a well-formed key for the same qxFix, whichever comes first, the well-formed one stands.
     for (bool malformedFirst : {true, false}) {
+        SCOPED_TRACE(malformedFirst ? "malformed key first" : "malformed key last");
         fake::Reset();
         AddQxFix("kvn4.22.00pf2", "d", "g", kProductA);
         if (malformedFirst)
@@ -330,8 +332,8 @@ TEST_F(PatchRecordsTest, APatchKeyWhoseNameIsNoPackedGuidGivesNoPatchCode)
         if (!malformedFirst)
             AddInstallerPatch(kSystemAccount, kProductAPacked, std::string(32, 'Z'), "kvn4.22.00pf2", "20060101");
         ASSERT_EQ(Build(), 1);
-        EXPECT_STREQ(At(0).packageCode, kPatch1) << malformedFirst;
-        EXPECT_STREQ(At(0).installDate, "20060129") << malformedFirst;
+        EXPECT_STREQ(At(0).packageCode, kPatch1);
+        EXPECT_STREQ(At(0).installDate, "20060129");
     }
 }
 

@@ -85,11 +85,12 @@ TEST_F(PatchRemovalTest, ListPrintsSixLabelledLinesPerRecordOnTheConsoleAndInThe
 TEST_F(PatchRemovalTest, ListWithoutRecordsSaysSoForACountOfZeroOrBelow)
 {
     for (int count : {0, -1}) {
+        SCOPED_TRACE("count " + std::to_string(count));
         fake::Reset();
         PrintPatchList(nullptr, count);
-        EXPECT_EQ(fake::Stdout(), "\nThe velbrin utility did not find any qxFixes installed\n") << count;
-        EXPECT_EQ(LogMessages(kLog), std::vector<std::string>{"The velbrin utility did not find any qxFixes installed"})
-            << count;
+        EXPECT_EQ(fake::Stdout(), "\nThe velbrin utility did not find any qxFixes installed\n");
+        EXPECT_EQ(LogMessages(kLog),
+                  std::vector<std::string>{"The velbrin utility did not find any qxFixes installed"});
     }
 }
 
@@ -113,19 +114,30 @@ TEST_F(PatchRemovalTest, RemovingOneNameRunsTheQuotedInstallerFromTheSystemDirec
 
 TEST_F(PatchRemovalTest, WindowsInstallerReturnCodesDecideTheRemovalsResult)
 {
-    const struct {
+    struct Case {
         OsDword code;
         int result;
-    } cases[] = {{0, 1}, {1641, 1}, {3010, 1}, {1603, 0}, {1, 0}, {1638, 0}, {0xFFFFFFFFu, 0}};
+    };
+    // clang-format off
+    const Case cases[] = {
+        {0,           1},
+        {1641,        1},
+        {3010,        1},
+        {1603,        0},
+        {1,           0},
+        {1638,        0},
+        {0xFFFFFFFFu, 0},
+    };
+    // clang-format on
     for (const auto& c : cases) {
+        SCOPED_TRACE("exit code " + std::to_string(c.code));
         fake::Reset();
         fake::AddProgram(kMsiexec, c.code);
         PatchRecord list[] = {Record("kvn4.22.00pf2", kPatch1)};
-        EXPECT_EQ(RemovePatch("kvn4.22.00pf2", list, 1), c.result) << c.code;
+        EXPECT_EQ(RemovePatch("kvn4.22.00pf2", list, 1), c.result);
         EXPECT_EQ(LogMessages(kLog).back(),
                   "The qxFix kvn4.22.00pf2 uninstall process exited with Windows Installer return code " +
-                      std::to_string(static_cast<int>(c.code)))
-            << c.code;
+                      std::to_string(static_cast<int>(c.code)));
     }
     // An exit code that cannot be read is no success either.
     fake::Reset();

@@ -27,6 +27,15 @@ const char kRemovedBoth[] = "\nRemoving all Korvane patches on the system"
                             "\nAttempting to uninstall kvn4.22.00pf3"
                             "\nThe qxFix kvn4.22.00pf3 uninstall process exited with Windows Installer return code 0";
 
+// The words of a command line, as a case's label.
+std::string Words(const std::vector<std::string>& words)
+{
+    std::string label = "words:";
+    for (const std::string& word : words)
+        label += " " + word;
+    return label;
+}
+
 class VelbrinMainTest : public MachineTest
 {
   protected:
@@ -39,6 +48,16 @@ class VelbrinMainTest : public MachineTest
 
 TEST_F(VelbrinMainTest, WordsAreTakenInOrderWithTheirNeedsOnTheConsole)
 {
+    // The console's words for a REMOVE without a name, for the removal of kvn4.22.00pf3, and for a name
+    // that is not installed.
+    const std::string noName = "\nThe name of a patch must be specified with the REMOVE argument\n";
+    const std::string removedPf3 =
+        "\nAttempting to uninstall kvn4.22.00pf3"
+        "\nThe qxFix kvn4.22.00pf3 uninstall process exited with Windows Installer return code 0";
+    auto notInstalled = [](const std::string& name) {
+        return "\nPatch " + name + " does not appear to be installed. Unable to uninstall.";
+    };
+    const std::string longName = "kvn4.22.00pf2-and-much-more";
     const struct {
         std::vector<std::string> words;
         int exitCode;
@@ -57,34 +76,21 @@ TEST_F(VelbrinMainTest, WordsAreTakenInOrderWithTheirNeedsOnTheConsole)
         {{"FOO"}, 0, "", 0},
         {{"SILENT", "LIST"}, 0, "", 0},
         {{"list", "SILENT", "REMOVE", "all"}, 0, kListing, 2},
-        {{"REMOVE"},
-         1,
-         std::string("\nThe name of a patch must be specified with the REMOVE argument\n") + kVelbrinUsage,
-         0},
-        {{"REMOVE", "LIST"}, 1, "\nPatch LIST does not appear to be installed. Unable to uninstall.", 0},
+        {{"REMOVE"}, 1, noName + kVelbrinUsage, 0},
+        {{"REMOVE", "LIST"}, 1, notInstalled("LIST"), 0},
         {{"REMOVE", "all"}, 0, kRemovedBoth, 2},
-        {{"REMOVE", "KVN4.22.00PF3", "LIST", "REMOVE"},
-         1,
-         std::string("\nAttempting to uninstall kvn4.22.00pf3"
-                     "\nThe qxFix kvn4.22.00pf3 uninstall process exited with Windows Installer return code 0") +
-             kListing + "\nThe name of a patch must be specified with the REMOVE argument\n" + kVelbrinUsage,
-         1},
+        {{"REMOVE", "KVN4.22.00PF3", "LIST", "REMOVE"}, 1, removedPf3 + kListing + noName + kVelbrinUsage, 1},
         // A name longer than any record's, and a word holding log= further on, which is passed over.
-        {{"REMOVE", "kvn4.22.00pf2-and-much-more", "xlog=c:\\x.log"},
-         1,
-         "\nPatch kvn4.22.00pf2-and-much-more does not appear to be installed. Unable to uninstall.",
-         0},
+        {{"REMOVE", longName, "xlog=c:\\x.log"}, 1, notInstalled(longName), 0},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(Words(c.words));
         fake::Reset();
         AddTwoQxFixes();
-        std::string label = "words:";
-        for (const std::string& w : c.words)
-            label += " " + w;
-        EXPECT_EQ(Run(c.words), c.exitCode) << label;
-        EXPECT_EQ(fake::Stdout(), c.out) << label;
-        EXPECT_EQ(fake::StartedProcesses().size(), c.started) << label;
-        EXPECT_TRUE(fake::Dialogs().empty()) << label;
+        EXPECT_EQ(Run(c.words), c.exitCode);
+        EXPECT_EQ(fake::Stdout(), c.out);
+        EXPECT_EQ(fake::StartedProcesses().size(), c.started);
+        EXPECT_TRUE(fake::Dialogs().empty());
     }
 }
 
@@ -133,6 +139,10 @@ TEST_F(VelbrinMainTest, ASecondLogWordSwitchesTheFileAndWritesTheStartUpLinesAga
 
 TEST_F(VelbrinMainTest, FailedRemovalsGiveExitCodeOneAndTheScanGoesOn)
 {
+    const std::string nothingToRemove = "\nvelbrin is unable to locate any qxFixes for removal\n";
+    const std::string nothingFound = "\nThe velbrin utility did not find any qxFixes installed\n";
+    const std::string exited3010 =
+        "\nThe qxFix kvn4.22.00pf3 uninstall process exited with Windows Installer return code 3010";
     const struct {
         const char* label;
         bool installed;
@@ -141,32 +151,18 @@ TEST_F(VelbrinMainTest, FailedRemovalsGiveExitCodeOneAndTheScanGoesOn)
         int exitCode;
         std::string lastOut;
     } cases[] = {
-        {"nothing installed, REMOVE",
-         false,
-         0,
-         {"REMOVE", "kvn4.22.00pf2"},
-         1,
-         "\nvelbrin is unable to locate any qxFixes for removal\n"},
-        {"nothing installed, LIST",
-         false,
-         0,
-         {"LIST"},
-         0,
-         "\nThe velbrin utility did not find any qxFixes installed\n"},
+        {"nothing installed, REMOVE", false, 0, {"REMOVE", "kvn4.22.00pf2"}, 1, nothingToRemove},
+        {"nothing installed, LIST", false, 0, {"LIST"}, 0, nothingFound},
         {"installer error, then LIST", true, 1603, {"REMOVE", "kvn4.22.00pf2", "LIST"}, 1, kListing},
-        {"restart required",
-         true,
-         3010,
-         {"REMOVE", "ALL"},
-         0,
-         "\nThe qxFix kvn4.22.00pf3 uninstall process exited with Windows Installer return code 3010"},
+        {"restart required", true, 3010, {"REMOVE", "ALL"}, 0, exited3010},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
         fake::Reset();
         if (c.installed) AddTwoQxFixes(c.msiexecCode);
-        EXPECT_EQ(Run(c.words), c.exitCode) << c.label;
+        EXPECT_EQ(Run(c.words), c.exitCode);
         const std::string& out = fake::Stdout();
-        EXPECT_EQ(out.substr(out.size() - std::min(out.size(), c.lastOut.size())), c.lastOut) << c.label;
+        EXPECT_EQ(out.substr(out.size() - std::min(out.size(), c.lastOut.size())), c.lastOut);
     }
 }
 
