@@ -12,6 +12,7 @@
 
 #include "tests/e2e/support/test_service.h"
 #include "tests/e2e/support/wine.h"
+#include "tests/shared/command_words.h"
 #include "tests/shared/velbrin_usage.h"
 
 namespace
@@ -73,15 +74,6 @@ std::string Console(const std::vector<std::string>& messages)
     for (const std::string& message : messages)
         out += "\n" + message;
     return Console(out);
-}
-
-// The words of a command line, as a case's label.
-std::string Words(const std::vector<std::string>& words)
-{
-    std::string label = "words:";
-    for (const std::string& word : words)
-        label += " " + word;
-    return label;
 }
 
 std::string Recorded(const std::string& patchCode)

@@ -9,6 +9,7 @@
 #include "installer/command_line.h"
 #include "installer/help_text.h"
 #include "installer/tarsenel_main.h"
+#include "tests/shared/command_words.h"
 #include "tests/unit/machine_test.h"
 
 namespace
@@ -19,15 +20,6 @@ const char kInvalid[] = "Invalid command line parameters, the QX Critical Fix di
 const char kConflict[] =
     "Invalid command line parameters - multiple reboot parameters specified, the QX Critical Fix did not "
     "install.  Please try again.";
-
-// The words of a command line, as a case's label.
-std::string Words(const std::vector<std::string>& words)
-{
-    std::string label = "words:";
-    for (const std::string& word : words)
-        label += " " + word;
-    return label;
-}
 
 class CommandLineTest : public MachineTest
 {

@@ -48,9 +48,9 @@ class PatchRecordsTest : public MachineTest
         std::vector<std::string> lines = Debug();
         return std::find(lines.begin(), lines.end(), message) != lines.end();
     }
-    // Checks the record's fields, as many as given, in the order of the names below. The label names
-    // the record in the call's text, which the trace shows; called through TRACED.
-    static void ExpectRecord(const PatchRecord& record, const std::vector<std::string>& fields, const char* /*label*/)
+    // Checks the record's fields, as many as given, in the order of the names below; called through
+    // TRACED.
+    static void ExpectRecord(const PatchRecord& record, const std::vector<std::string>& fields)
     {
         const char* actual[] = {record.name,        record.packageCode, record.description,    record.uninstallCommand,
                                 record.installDate, record.group,       record.baseProductCode};
@@ -73,14 +73,10 @@ TEST_F(PatchRecordsTest, TwoQxFixesAreCompletedFromTheirInstallerRecordsReadOnly
 
     ASSERT_EQ(Build(), 2);
     ASSERT_EQ(list_.count, 2);
-    TRACED(ExpectRecord(At(0),
-                        {"kvn4.22.00pf2", kPatch1, "Agent fix for the IPC service", Command(kProductA, kPatch1),
-                         "20060129", "Critical", kProductA},
-                        "first"));
-    TRACED(ExpectRecord(At(1),
-                        {"kvn4.22.00pf3", kPatch2, "Server fix for the scheduler", Command(kProductA, kPatch2),
-                         "20060214", "Security", kProductA},
-                        "second"));
+    TRACED(ExpectRecord(At(0), {"kvn4.22.00pf2", kPatch1, "Agent fix for the IPC service", Command(kProductA, kPatch1),
+                                "20060129", "Critical", kProductA}));
+    TRACED(ExpectRecord(At(1), {"kvn4.22.00pf3", kPatch2, "Server fix for the scheduler", Command(kProductA, kPatch2),
+                                "20060214", "Security", kProductA}));
 
     const std::string systemPatches =
         std::string(kUserData) + "\\" + kSystemAccount + "\\Products\\" + kProductAPacked + "\\Patches";
@@ -180,9 +176,9 @@ TEST_F(PatchRecordsTest, EachRecordIsMatchedUnderItsOwnProductByItsNameInTheDisp
     AddInstallerPatch(kSystemAccount, kProductBPacked, kPatch2Packed, "kvn4.22.00pf2 rebuilt for B", "20060401");
 
     ASSERT_EQ(Build(), 3);
-    TRACED(ExpectRecord(At(0), {"kvn4.22.00pf2", kPatch1, "a", Command(kProductA, kPatch1), "20060129"}, "product A"));
-    TRACED(ExpectRecord(At(1), {"kvn4.22.00pf9", kPatch3, "b", Command(kProductB, kPatch3), "20060301"}, "product B"));
-    TRACED(ExpectRecord(At(2), {"kvn4.22.00pf5", "", "c", Command(kProductA, ""), ""}, "unmatched"));
+    TRACED(ExpectRecord(At(0), {"kvn4.22.00pf2", kPatch1, "a", Command(kProductA, kPatch1), "20060129"}));
+    TRACED(ExpectRecord(At(1), {"kvn4.22.00pf9", kPatch3, "b", Command(kProductB, kPatch3), "20060301"}));
+    TRACED(ExpectRecord(At(2), {"kvn4.22.00pf5", "", "c", Command(kProductA, ""), ""}));
     EXPECT_STREQ(At(2).uninstallCommand,
                  "msiexec.exe /package {12345678-ABCD-EF01-2345-6789ABCDEF01} /uninstall  /passive");
     EXPECT_EQ(fake::OpenKeyCount(), 0);
@@ -241,7 +237,7 @@ TEST_F(PatchRecordsTest, RebuildingTheListLeavesNothingOfAnEarlierBuildInARecord
     fake::SetString(NodeKey(ManyName(5)), "BaseProductCode", kProductA);
     ASSERT_EQ(Build(), 1);
     EXPECT_EQ(list_.count, 1);
-    TRACED(ExpectRecord(At(0), {ManyName(5), "", "d", Command(kProductA, ""), "", "", kProductA}, "rebuilt"));
+    TRACED(ExpectRecord(At(0), {ManyName(5), "", "d", Command(kProductA, ""), "", "", kProductA}));
 }
 
 TEST_F(PatchRecordsTest, EveryQxFixIsListedAndCompletedHoweverManyThereAre)
@@ -254,14 +250,11 @@ TEST_F(PatchRecordsTest, EveryQxFixIsListedAndCompletedHoweverManyThereAre)
         ASSERT_EQ(Build(), count);
         ASSERT_EQ(list_.count, count);
         for (int n = 1; n <= count; ++n) {
-            const std::string label = "number " + std::to_string(n);
-            SCOPED_TRACE(label);
+            SCOPED_TRACE("number " + std::to_string(n));
             char installed[16];
             snprintf(installed, sizeof installed, "2006%04d", n);
-            TRACED(ExpectRecord(At(n - 1),
-                                {ManyName(n), ManyPatch(n), "fix " + std::to_string(n),
-                                 Command(kProductA, ManyPatch(n)), installed, "Critical", kProductA},
-                                label.c_str()));
+            TRACED(ExpectRecord(At(n - 1), {ManyName(n), ManyPatch(n), "fix " + std::to_string(n),
+                                            Command(kProductA, ManyPatch(n)), installed, "Critical", kProductA}));
         }
         EXPECT_EQ(fake::OpenKeyCount(), 0);
     }

@@ -5,6 +5,7 @@
 
 #include "common/output.h"
 #include "maintenance/velbrin_main.h"
+#include "tests/shared/command_words.h"
 #include "tests/shared/velbrin_usage.h"
 #include "tests/unit/machine_test.h"
 #include "tests/unit/qxfix_machine.h"
@@ -26,15 +27,6 @@ const char kRemovedBoth[] = "\nRemoving all Korvane patches on the system"
                             "\nThe qxFix kvn4.22.00pf2 uninstall process exited with Windows Installer return code 0"
                             "\nAttempting to uninstall kvn4.22.00pf3"
                             "\nThe qxFix kvn4.22.00pf3 uninstall process exited with Windows Installer return code 0";
-
-// The words of a command line, as a case's label.
-std::string Words(const std::vector<std::string>& words)
-{
-    std::string label = "words:";
-    for (const std::string& word : words)
-        label += " " + word;
-    return label;
-}
 
 class VelbrinMainTest : public MachineTest
 {
