@@ -4,15 +4,10 @@
 #include <string.h>
 
 #include "tests/e2e/support/wine.h"
+#include "tests/shared/tarsenel_dialogs.h"
 
 namespace
 {
-
-const char kCaption[] = "QX Critical Fix (qxFix) Command Line Parameters";
-const char kInvalid[] = "Invalid command line parameters, the QX Critical Fix did not install.  Please try again.";
-const char kConflict[] =
-    "Invalid command line parameters - multiple reboot parameters specified, the QX Critical Fix did not "
-    "install.  Please try again.";
 
 class InstallerCommandLine : public ::testing::Test
 {
@@ -30,7 +25,7 @@ TEST_F(InstallerCommandLine, HelpShowsTheInformationDialogAndLogsTheHelpText)
     e2e::RunResult run = Run({"/?"});
     EXPECT_EQ(run.exitCode, 1);
     ASSERT_EQ(run.dialogs.size(), 1u) << run.err;
-    EXPECT_EQ(run.dialogs[0].caption, kCaption);
+    EXPECT_EQ(run.dialogs[0].caption, kParametersCaption);
     EXPECT_EQ(run.dialogs[0].type, 0x40u);
     // Wine's trace shows the first 300 or so characters of the text.
     EXPECT_EQ(run.dialogs[0].text.substr(0, 141),
@@ -50,8 +45,8 @@ TEST_F(InstallerCommandLine, RejectedWordsShowTheErrorDialogAndWriteNoLog)
         std::vector<std::string> words;
         const char* text;
     } cases[] = {
-        {{"bogus"}, kInvalid},
-        {{"forcereboot", "noreboot"}, kConflict},
+        {{"bogus"}, kInvalidParameters},
+        {{"forcereboot", "noreboot"}, kRebootConflict},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.words[0]);
@@ -59,7 +54,7 @@ TEST_F(InstallerCommandLine, RejectedWordsShowTheErrorDialogAndWriteNoLog)
         EXPECT_EQ(run.exitCode, 1);
         ASSERT_EQ(run.dialogs.size(), 1u) << run.err;
         EXPECT_EQ(run.dialogs[0].text, c.text);
-        EXPECT_EQ(run.dialogs[0].caption, kCaption);
+        EXPECT_EQ(run.dialogs[0].caption, kParametersCaption);
         EXPECT_EQ(run.dialogs[0].type, 0x10u);
         EXPECT_FALSE(e2e::FileExists(Log()));
         EXPECT_EQ(run.out, "");

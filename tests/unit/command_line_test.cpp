@@ -10,16 +10,11 @@
 #include "installer/help_text.h"
 #include "installer/tarsenel_main.h"
 #include "tests/shared/command_words.h"
+#include "tests/shared/tarsenel_dialogs.h"
 #include "tests/unit/machine_test.h"
 
 namespace
 {
-
-const char kCaption[] = "QX Critical Fix (qxFix) Command Line Parameters";
-const char kInvalid[] = "Invalid command line parameters, the QX Critical Fix did not install.  Please try again.";
-const char kConflict[] =
-    "Invalid command line parameters - multiple reboot parameters specified, the QX Critical Fix did not "
-    "install.  Please try again.";
 
 class CommandLineTest : public MachineTest
 {
@@ -102,16 +97,16 @@ TEST_F(CommandLineTest, RejectedCommandLinesShowTheirDialogAndLogNothing)
         std::vector<std::string> words;
         const char* text;
     } cases[] = {
-        {{"silent=1"}, kInvalid},
-        {{"-s"}, kInvalid},
-        {{"-a", "silent"}, kInvalid},
-        {{"help", "bogus"}, kInvalid},
-        {{"silent", std::string("log=") + std::string(256, 'x')}, kInvalid}, // longer than 259
-        {{std::string("log=c:\\") + std::string(250, 'x')}, kInvalid},       // path longer than 255
-        {{"log=c:\\my \"logs\"\\fix.log"}, kInvalid}, // a quote cannot be passed on to the Windows Installer
+        {{"silent=1"}, kInvalidParameters},
+        {{"-s"}, kInvalidParameters},
+        {{"-a", "silent"}, kInvalidParameters},
+        {{"help", "bogus"}, kInvalidParameters},
+        {{"silent", std::string("log=") + std::string(256, 'x')}, kInvalidParameters}, // longer than 259
+        {{std::string("log=c:\\") + std::string(250, 'x')}, kInvalidParameters},       // path longer than 255
+        {{"log=c:\\my \"logs\"\\fix.log"}, kInvalidParameters}, // a quote cannot be passed on to the Windows Installer
 
-        {{"forcereboot", "noreboot"}, kConflict},
-        {{"FORCEREBOOT", "silent", "NoReboot"}, kConflict},
+        {{"forcereboot", "noreboot"}, kRebootConflict},
+        {{"FORCEREBOOT", "silent", "NoReboot"}, kRebootConflict},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Words(c.words));
@@ -120,7 +115,7 @@ TEST_F(CommandLineTest, RejectedCommandLinesShowTheirDialogAndLogNothing)
         EXPECT_EQ(Run(c.words, &options), 1);
         ASSERT_EQ(fake::Dialogs().size(), 1u);
         EXPECT_EQ(fake::Dialogs()[0].text, c.text);
-        EXPECT_EQ(fake::Dialogs()[0].caption, kCaption);
+        EXPECT_EQ(fake::Dialogs()[0].caption, kParametersCaption);
         EXPECT_EQ(fake::Dialogs()[0].type, 0x10u);
         EXPECT_FALSE(fake::FileExists(kInstallerLog));
     }
@@ -186,7 +181,7 @@ TEST_F(CommandLineTest, HelpWordsShowTheHelpAndLogItsNarrowCopyOnly)
         InstallOptions options;
         EXPECT_EQ(Run({"silent", word}, &options), 1);
         ASSERT_EQ(fake::Dialogs().size(), 1u);
-        EXPECT_EQ(fake::Dialogs()[0].caption, kCaption);
+        EXPECT_EQ(fake::Dialogs()[0].caption, kParametersCaption);
         EXPECT_EQ(fake::Dialogs()[0].type, 0x40u);
         EXPECT_EQ(fake::Dialogs()[0].text.size(), 1195u);
         std::string log = fake::FileContent(kInstallerLog);
