@@ -21,7 +21,7 @@ enum ValueRead { kValueRead, kValueSizeUnknown, kValueNotRead };
 
 // Reads a value as text, whatever its type: its size first, then its data into a zero-filled buffer
 // one byte longer than the data, so that data without a NUL of its own still ends inside. Returns the
-// buffer for the caller to free (nullptr when none could be allocated); when the read fails the buffer
+// buffer for the caller to free (null when none could be allocated); when the read fails the buffer
 // holds what the read left in it.
 static char* ReadValueText(OsKey key, const char* valueName, ValueRead* read)
 {
@@ -183,7 +183,7 @@ static int ReadInstallerPatch(OsKey root, const char* caPatchKeyName, const char
                               PatchRecord* list, int count)
 {
     char caDisplayNameKey[kKeyPathSize];
-    int fits = FormatText(caDisplayNameKey, sizeof caDisplayNameKey, "%s\\%s", caPatchKeyName, patchKeyName) == 0;
+    bool fits = FormatText(caDisplayNameKey, sizeof caDisplayNameKey, "%s\\%s", caPatchKeyName, patchKeyName) == 0;
     WriteDebugLogFormat("caDisplayNameKey for MsiGetPatchInfo is %s", caDisplayNameKey);
     OsKey key = nullptr;
     if (!fits || OsRegOpenKeyEx(root, caDisplayNameKey, 0, kInstallerAccess, &key) != OS_ERROR_SUCCESS) {
@@ -221,8 +221,8 @@ static int ReadProductPatches(OsKey root, const char* treePath, const char* acco
     char packed[kPackedGuidLength + 1];
     PackGuid(productCode, packed, sizeof packed);
     char caPatchKeyName[kKeyPathSize];
-    int fits = FormatText(caPatchKeyName, sizeof caPatchKeyName, "%s%s\\Products\\%s\\Patches", treePath, account,
-                          packed) == 0;
+    bool fits = FormatText(caPatchKeyName, sizeof caPatchKeyName, "%s%s\\Products\\%s\\Patches", treePath, account,
+                           packed) == 0;
     WriteDebugLogFormat("caPatchKeyName for MsiGetPatchInfo is %s", caPatchKeyName);
     OsKey patches = nullptr;
     if (!fits || OsRegOpenKeyEx(root, caPatchKeyName, 0, kInstallerAccess, &patches) != OS_ERROR_SUCCESS) {
