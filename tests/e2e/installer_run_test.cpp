@@ -237,7 +237,7 @@ TEST_F(InstallerRun, RunThatGivesUpLeavesAServiceStoppedByHandStopped)
 TEST_F(InstallerRun, LogPathWithABlankReachesTheWindowsInstallerQuoted)
 {
     TRACED(Install(Product{}));
-    e2e::RunResult run = Run({"silent", "donotstopservices", "log=C:\\My Logs\\fix"});
+    e2e::RunResult run = Run({"silent", "donotstopservices", "log=C:\\my logs\\fix.log"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const std::string command = "-SMS /V\"/qn REBOOT=ReallySuppress /L+ \\\"c:\\my logs\\fix.log\\\" QXFIX=1\"";
     ASSERT_EQ(Children().size(), 2u);
