@@ -17,6 +17,20 @@ enum { kNameSize = 256, kKeyPathSize = 256 };
 static const OsDword kProductAccess = OS_KEY_READ;
 static const OsDword kInstallerAccess = OS_KEY_READ | OS_KEY_WOW64_64KEY;
 
+// One step of a walk of a key's subkeys (OsRegEnumKeyEx) or values (OsRegEnumValue) by index.
+enum NameRead { kNameRead, kNameTooLong, kNoMoreNames };
+typedef long (*RegistryEnumeration)(OsKey key, OsDword index, char* name, OsDword* nameSize);
+
+// Reads the name at index into name (kNameSize bytes, its size given afresh for every call). A walk
+// goes on past a name too long for the buffer and ends at any other failure, its end included.
+static NameRead ReadName(RegistryEnumeration enumerate, OsKey key, OsDword index, char* name)
+{
+    OsDword nameSize = kNameSize;
+    long result = enumerate(key, index, name, &nameSize);
+    if (result == OS_ERROR_MORE_DATA) return kNameTooLong;
+    return result == OS_ERROR_SUCCESS ? kNameRead : kNoMoreNames;
+}
+
 enum ValueRead { kValueRead, kValueSizeUnknown, kValueNotRead };
 
 // Reads a value as text, whatever its type: its size first, then its data into a zero-filled buffer
@@ -69,10 +83,9 @@ static int ReadPatchValues(OsKey key, PatchRecord* record)
     int status = 0;
     char valueName[kNameSize];
     for (OsDword index = 0;; ++index) {
-        OsDword nameSize = sizeof valueName;
-        long result = OsRegEnumValue(key, index, valueName, &nameSize);
-        if (result == OS_ERROR_MORE_DATA) continue; // a name that long is none of the three we read
-        if (result != OS_ERROR_SUCCESS) break;
+        NameRead name = ReadName(OsRegEnumValue, key, index, valueName);
+        if (name == kNoMoreNames) break;
+        if (name == kNameTooLong) continue; // a name that long is none of the three we read
         ValueRead read;
         char* data = ReadValueText(key, valueName, &read);
         if (read == kValueSizeUnknown) {
@@ -131,14 +144,13 @@ int GetPatchInfo(OsKey root, const char* nodePath, PatchList* list)
     int status = 0;
     char keyName[kNameSize];
     for (OsDword index = 0;; ++index) {
-        OsDword nameSize = sizeof keyName;
-        long result = OsRegEnumKeyEx(node, index, keyName, &nameSize);
-        if (result == OS_ERROR_MORE_DATA) {
+        NameRead name = ReadName(OsRegEnumKeyEx, node, index, keyName);
+        if (name == kNoMoreNames) break;
+        if (name == kNameTooLong) {
             WriteDebugLogFormat("A qxFix key whose name is longer than %d characters is left out of the list",
                                 kNameSize - 1);
             continue;
         }
-        if (result != OS_ERROR_SUCCESS) break;
         if (strlen(keyName) >= sizeof PatchRecord::name) {
             WriteDebugLogFormat("qxFix key %s is left out of the list: its name is longer than %d characters", keyName,
                                 static_cast<int>(sizeof PatchRecord::name) - 1);
@@ -232,16 +244,15 @@ static int ReadProductPatches(OsKey root, const char* treePath, const char* acco
     int status = 0;
     char patchKeyName[kNameSize];
     for (OsDword index = 0;; ++index) {
-        OsDword nameSize = sizeof patchKeyName;
-        long result = OsRegEnumKeyEx(patches, index, patchKeyName, &nameSize);
-        if (result == OS_ERROR_MORE_DATA) {
+        NameRead name = ReadName(OsRegEnumKeyEx, patches, index, patchKeyName);
+        if (name == kNoMoreNames) break;
+        if (name == kNameTooLong) {
             WriteDebugLogFormat(
                 "GetMsiPatchInfo passes over a patch key of %s whose name is longer than %d characters: "
                 "it is not a patch code",
                 caPatchKeyName, kNameSize - 1);
             continue;
         }
-        if (result != OS_ERROR_SUCCESS) break;
         // Only a packed GUID unpacks to a patch code; from any other name the Windows Installer would
         // be asked to remove "{" or "{ZZZZZZZZ-...}". Such a key matches no record, so a record it
         // would have matched keeps the patch code of a well-formed key, or none.
@@ -274,15 +285,14 @@ int GetMsiPatchInfo(OsKey root, const char* treePath, PatchRecord* list, int cou
     int status = 0;
     char account[kNameSize];
     for (OsDword index = 0;; ++index) {
-        OsDword nameSize = sizeof account;
-        long result = OsRegEnumKeyEx(tree, index, account, &nameSize);
-        if (result == OS_ERROR_MORE_DATA) {
+        NameRead name = ReadName(OsRegEnumKeyEx, tree, index, account);
+        if (name == kNoMoreNames) break;
+        if (name == kNameTooLong) {
             WriteDebugLogFormat("GetMsiPatchInfo passes over an account key whose name is longer than %d characters",
                                 kNameSize - 1);
             status = -1;
             continue;
         }
-        if (result != OS_ERROR_SUCCESS) break;
         for (int i = 0; i < count; ++i) {
             if (!IsFirstOfItsProduct(list, i)) continue;
             if (ReadProductPatches(root, treePath, account, list[i].baseProductCode, list, count) != 0) status = -1;
