@@ -32,27 +32,32 @@ static int ScheduleHealthDataDeletion(const char* root)
     return -1;
 }
 
-// The package carries one qpmreg.ini per machine type; the product gets the one for this machine. A
-// copy that fails is neither reported nor counted: the product keeps working with the ini file it
-// has, and the exit code speaks only of the health data file.
-static void CopyMachineTypeIni(const char* machineType, const char* root)
+// The package carries one qpmreg.ini per machine type; the product gets the one for this machine.
+// Returns -1, after logging both paths, when it could not be copied: the machine would go on with
+// settings made for another type.
+static int CopyMachineTypeIni(const char* machineType, const char* root)
 {
     char directory[256];
-    OsDword length = OsGetCurrentDirectory(sizeof directory, directory);
-    if (length == 0 || length >= sizeof directory) return;
     char relative[64];
     char source[256];
     char target[256];
+    OsDword length = OsGetCurrentDirectory(sizeof directory, directory);
     FormatText(relative, sizeof relative, "cimom\\bin\\%s\\qpmreg.ini", machineType);
-    if (JoinPath(source, sizeof source, directory, relative) != 0) return;
-    if (JoinPath(target, sizeof target, root, "cimom\\bin\\qpmreg.ini") != 0) return;
-    OsCopyFile(source, target, 0);
+    bool formed = length > 0 && length < sizeof directory &&
+                  JoinPath(source, sizeof source, directory, relative) == 0 &&
+                  JoinPath(target, sizeof target, root, "cimom\\bin\\qpmreg.ini") == 0;
+    if (formed && OsCopyFile(source, target, 0)) return 0;
+    if (formed)
+        WriteLogFormat("Unable to copy %s to %s", source, target);
+    else // paths too long for the buffers are named as far as they are known
+        WriteLogFormat("Unable to copy %s to %s\\cimom\\bin\\qpmreg.ini", relative, root);
+    return -1;
 }
 
 int ReplaceMachineTypeFiles(const char* machineType, const char* root)
 {
     if (!IsListedMachineType(machineType)) return 0;
-    int result = ScheduleHealthDataDeletion(root);
-    CopyMachineTypeIni(machineType, root);
-    return result;
+    int scheduled = ScheduleHealthDataDeletion(root);
+    int copied = CopyMachineTypeIni(machineType, root);
+    return scheduled == 0 && copied == 0 ? 0 : -1;
 }

@@ -7,7 +7,7 @@ bool IsListedMachineType(const char* machineType);
 
 // On a listed machine type, schedules <root>\Data\Health.dat for deletion at the next start of
 // Windows and copies <current directory>\cimom\bin\<machine type>\qpmreg.ini over
-// <root>\cimom\bin\qpmreg.ini. Returns -1 when the deletion could not be scheduled, else 0.
+// <root>\cimom\bin\qpmreg.ini, logging a step that fails. Returns -1 when either failed, else 0.
 int ReplaceMachineTypeFiles(const char* machineType, const char* root);
 
 #endif

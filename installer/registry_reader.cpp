@@ -25,10 +25,11 @@ static long ReadValueAsText(OsKey key, const char* valueName, OsDword size, char
     return OS_ERROR_SUCCESS;
 }
 
-int ReadRegistryString(OsKey root, const char* subKey, const char* valueName, char* destination, size_t destinationSize)
+int ReadRegistryString(OsKey root, const char* subKey, const char* valueName, char* destination, size_t destinationSize,
+                       RegistryView view)
 {
     OsKey key = nullptr;
-    long result = OsRegOpenKeyEx(root, subKey, 0, OS_KEY_READ, &key);
+    long result = OsRegOpenKeyEx(root, subKey, 0, OS_KEY_READ | static_cast<OsDword>(view), &key);
     if (result != OS_ERROR_SUCCESS) return static_cast<int>(result);
 
     OsDword size = 0;

@@ -6,12 +6,17 @@
 
 #include "platform/os.h"
 
-// Opens subKey below root for reading and copies the value's data, up to and including its first
-// NUL, into destination (destinationSize bytes); data without a NUL is terminated inside the buffer.
-// Every value type is read as text. Returns 0, or the registry's own error code; a value that does
+// The registry view a key is read in. The installer is a 32-bit program: on a 64-bit Windows its
+// own keys below HKLM\SOFTWARE are in the 32-bit view, while the Windows Installer keeps its records
+// in the 64-bit view (a 32-bit Windows has only the one view and ignores the choice).
+enum RegistryView { kProgramView = 0, kNativeView = OS_KEY_WOW64_64KEY };
+
+// Opens subKey below root for reading, in the view given, and copies the value's data, up to and
+// including its first NUL, into destination (destinationSize bytes); data without a NUL is
+// terminated inside the buffer. Every value type is read as text. Returns 0, or the registry's own error code; a value that does
 // not fit the destination (or the 1024-byte read buffer) is a failed read too. On any failure the
 // destination is left untouched.
 int ReadRegistryString(OsKey root, const char* subKey, const char* valueName, char* destination,
-                       size_t destinationSize);
+                       size_t destinationSize, RegistryView view = kProgramView);
 
 #endif

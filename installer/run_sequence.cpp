@@ -3,10 +3,12 @@
 #include <string.h>
 
 #include "common/child_process.h"
+#include "common/guid_text.h"
 #include "common/installer_exit_codes.h"
 #include "common/korvane.h"
 #include "common/output.h"
 #include "common/text.h"
+#include "common/windows_installer.h"
 #include "installer/machine_type_files.h"
 #include "installer/process_runner.h"
 #include "installer/registry_reader.h"
@@ -58,15 +60,16 @@ static const OsDword kNoOtherSuccess = 0;
 
 // Runs a command and tells whether it succeeded: it started and ended with a Windows Installer
 // success code, or with alsoSuccess when that is not kNoOtherSuccess. A program that ran and failed
-// is logged with its code; one that could not be started has had RunProcess's box.
-static bool RunSucceeded(const char* command, CommandPlace place, OsDword alsoSuccess)
+// is logged with its code; one that could not be started has been reported by RunProcess. The exit
+// code is left in *exitCode.
+static bool RunSucceeded(const char* command, CommandPlace place, OsDword alsoSuccess, OsDword* exitCode)
 {
-    OsDword exitCode = kExitCodeUnknown;
-    if (RunProcess(command, place, &exitCode) != 0) return false;
-    if (IsInstallerSuccess(exitCode) || (alsoSuccess != kNoOtherSuccess && exitCode == alsoSuccess)) return true;
+    *exitCode = kExitCodeUnknown;
+    if (RunProcess(command, place, exitCode) != 0) return false;
+    if (IsInstallerSuccess(*exitCode) || (alsoSuccess != kNoOtherSuccess && *exitCode == alsoSuccess)) return true;
     char program[128];
     ProgramFileName(command, program, sizeof program);
-    WriteLogFormat("%s failed with exit code %lu", program, static_cast<unsigned long>(exitCode));
+    WriteLogFormat("%s failed with exit code %lu", program, static_cast<unsigned long>(*exitCode));
     return false;
 }
 
@@ -115,21 +118,39 @@ static bool IsProductVersionAccepted()
     return false;
 }
 
-// A prior emergency fix on a server is removed with the Windows Installer first. "Product not
+// Whether the prior emergency fix is installed: its installed package is recorded. The Windows
+// Installer records a per-machine product below its UserData tree, under the packed product code;
+// the key named after the bare product code right below HKEY_LOCAL_MACHINE is read as well, as the
+// fix's own installers have always looked there, although Windows itself lets no such key be made.
+static bool IsPriorFixInstalled()
+{
+    char packed[kPackedGuidLength + 1];
+    char caInstallPropertiesKey[256];
+    PackGuid(kPriorFixProductCode, packed, sizeof packed);
+    FormatText(caInstallPropertiesKey, sizeof caInstallPropertiesKey,
+               INSTALLER_USER_DATA_PATH INSTALLER_MACHINE_ACCOUNT "\\Products\\%s\\InstallProperties", packed);
+    char scratch[260];
+    return ReadRegistryString(OS_HKEY_LOCAL_MACHINE, kPriorFixProductCode, "LocalPackage", scratch, sizeof scratch) ==
+               0 ||
+           ReadRegistryString(OS_HKEY_LOCAL_MACHINE, caInstallPropertiesKey, "LocalPackage", scratch, sizeof scratch,
+                              kNativeView) == 0;
+}
+
+// A prior emergency fix on a server is removed with the Windows Installer first, with no restart in
+// the middle of the run: the setup's own reboot property decides the restart at the end. "Product not
 // installed" means there was nothing left to remove. Returns false when it could not be removed.
 static bool RemovePriorFix(const InstallOptions* options)
 {
-    char scratch[260];
-    if (ReadRegistryString(OS_HKEY_LOCAL_MACHINE, kPriorFixProductCode, "LocalPackage", scratch, sizeof scratch) != 0)
-        return true;
+    if (!IsPriorFixInstalled()) return true;
     WriteLog("Removing prior eFix");
     char windowsDirectory[256];
     char command[768];
+    OsDword exitCode;
     OsDword needed = OsExpandEnvironmentStrings("%windir%", windowsDirectory, sizeof windowsDirectory);
     bool formed = needed != 0 && needed <= sizeof windowsDirectory &&
-                  FormatText(command, sizeof command, "\"%s\\system32\\msiexec\" /x %s /qn", windowsDirectory,
-                             kPriorFixProductCode) == 0;
-    if (!formed || !RunSucceeded(command, kCommandAsGiven, kInstallerUnknownProduct)) {
+                  FormatText(command, sizeof command, "\"%s\\system32\\msiexec\" /x %s /qn REBOOT=ReallySuppress",
+                             windowsDirectory, kPriorFixProductCode) == 0;
+    if (!formed || !RunSucceeded(command, kCommandAsGiven, kInstallerUnknownProduct, &exitCode)) {
         ReportFailure(options, "ERROR: There was a problem with uninstalling a previous eFix, installation aborted.");
         return false;
     }
@@ -138,28 +159,46 @@ static bool RemovePriorFix(const InstallOptions* options)
 }
 
 // Stops one service; *stoppedByThisRun tells whether this run's stop request was accepted. Only -1
-// from the service control ends the run: -2, a service that is not installed (or whose manager
-// handle would not close), leaves nothing running that the setup could trip over.
+// from the service control ends the run: a service that is not installed leaves nothing running that
+// the setup could trip over, and one still stopping is given the time the setup takes. The log says
+// which of these it was.
 static bool StopProductService(const ProductService& service, bool* stoppedByThisRun)
 {
-    if (StopNamedService(service.name, stoppedByThisRun) == -1) {
+    ServiceOutcome outcome;
+    int result = StopNamedService(service.name, &outcome);
+    *stoppedByThisRun = outcome.stopAccepted;
+    if (result == -1) {
         WriteLogFormat("Failed to stop the Zentrik Korvane %s Program service successfully", service.title);
         WriteLog(kInstallFailed);
         return false;
     }
-    WriteLogFormat("Successfully stopped the Zentrik Korvane %s Program service", service.title);
+    if (!outcome.opened)
+        WriteLogFormat("The Zentrik Korvane %s Program service could not be opened; the installation goes on",
+                       service.title);
+    else if (outcome.inWantedState)
+        WriteLogFormat("Successfully stopped the Zentrik Korvane %s Program service", service.title);
+    else
+        WriteLogFormat("The Zentrik Korvane %s Program service has not stopped yet; the installation goes on",
+                       service.title);
     return true;
 }
 
-// Starts one service. Only -1 counts as a failure, as for the stop.
+// Starts one service. Only -1 counts as a failure, as for the stop; the log says whether the service
+// is running.
 static bool StartProductService(const ProductService& service)
 {
-    if (StartNamedService(service.name) == -1) {
+    ServiceOutcome outcome;
+    if (StartNamedService(service.name, &outcome) == -1) {
         WriteLogFormat("Failed to start the Zentrik Korvane %s Program service successfully", service.title);
         WriteLog(kInstallFailed);
         return false;
     }
-    WriteLogFormat("Successfully started the Zentrik Korvane %s Program service", service.title);
+    if (!outcome.opened)
+        WriteLogFormat("The Zentrik Korvane %s Program service could not be opened", service.title);
+    else if (outcome.inWantedState)
+        WriteLogFormat("Successfully started the Zentrik Korvane %s Program service", service.title);
+    else
+        WriteLogFormat("The Zentrik Korvane %s Program service has not started yet", service.title);
     return true;
 }
 
@@ -192,7 +231,8 @@ static int GiveUpAfterStoppingServices(const ServicesStopped& stopped)
 static bool RunExtraFix(const InstallOptions* options)
 {
     const char* command = IsInteractive(options) ? "QF51730b.exe" : "QF51730b.exe -s -a -s";
-    if (RunSucceeded(command, kCommandInCurrentDirectory, kNoOtherSuccess)) return true;
+    OsDword exitCode;
+    if (RunSucceeded(command, kCommandInCurrentDirectory, kNoOtherSuccess, &exitCode)) return true;
     ReportFailure(options, "ERROR: Installation of " PATCH_NAME " efix failed.");
     return false;
 }
@@ -211,7 +251,16 @@ static bool RunSetup(InstallOptions* options, const char* setupProgram)
     }
     FormatText(message, sizeof message, "Install Command: %s", command);
     WriteLog(message);
-    if (RunSucceeded(command, kCommandInCurrentDirectory, kNoOtherSuccess)) return true;
+    OsDword exitCode;
+    if (RunSucceeded(command, kCommandInCurrentDirectory, kNoOtherSuccess, &exitCode)) {
+        // The Windows Installer's "success, restart needed" codes are the only word that a restart is due.
+        if (exitCode == kInstallerSuccess)
+            WriteLogFormat("%s succeeded with exit code 0", setupProgram);
+        else
+            WriteLogFormat("%s succeeded with exit code %lu; a restart is needed to complete the installation",
+                           setupProgram, static_cast<unsigned long>(exitCode));
+        return true;
+    }
     ReportFailure(options, kInstallFailed);
     return false;
 }
@@ -235,6 +284,13 @@ int RunInstallSequence(InstallOptions* options)
     bool isServer = IsPresent(PRODUCT_ROLE_KEY, "Server");
     bool isAgent = IsPresent(PRODUCT_ROLE_KEY, "Agent");
     if (!IsProductVersionAccepted()) return 1;
+    // A machine that has the patch already is refused before anything on it changes, so that a
+    // deployment that runs again costs the product no outage.
+    if ((isServer || isAgent) && IsPresent(kPatchKey, "qxFix")) {
+        ReportFailure(options, isServer ? PATCH_NAME " Server patch already installed"
+                                        : PATCH_NAME " Agent patch already installed");
+        return 1;
+    }
     if (isServer && !RemovePriorFix(options)) return 1;
 
     // Services are stopped only when no restart follows: a restart stops them anyway.
@@ -245,11 +301,6 @@ int RunInstallSequence(InstallOptions* options)
     int installResult = 1;
     if (isServer || isAgent) {
         installResult = 0;
-        if (IsPresent(kPatchKey, "qxFix")) {
-            ReportFailure(options, isServer ? PATCH_NAME " Server patch already installed"
-                                            : PATCH_NAME " Agent patch already installed");
-            return GiveUpAfterStoppingServices(stopped);
-        }
         if (ReplaceMachineTypeFiles(machineType, shortRoot) != 0) installResult = -1;
         if (isServer && !RunExtraFix(options)) installResult = 1;
         if (!RunSetup(options, isServer ? PATCH_NAME "Server.exe" : PATCH_NAME "Agent.exe")) installResult = 1;

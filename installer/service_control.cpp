@@ -53,8 +53,8 @@ static int CloseAtEnd(OsScHandle service, OsScHandle manager)
 }
 
 // Stops an opened service and reports how it ended: 0, or -1 when its status cannot be read or the
-// stop request is refused. *stopAccepted is set once the service has taken the stop request.
-static int StopOpenedService(OsScHandle service, const char* serviceName, bool* stopAccepted)
+// stop request is refused. The outcome says whether the service took the request and is stopped.
+static int StopOpenedService(OsScHandle service, const char* serviceName, ServiceOutcome* outcome)
 {
     OsServiceStatus status;
     if (!QueryStatus(service, &status)) {
@@ -63,35 +63,36 @@ static int StopOpenedService(OsScHandle service, const char* serviceName, bool* 
     }
     if (status.dwCurrentState == OS_SERVICE_STOPPED) {
         WriteFormatted(PrintAndLog, "The %s service is already stopped", serviceName);
+        outcome->inWantedState = true;
         return 0;
     }
     if (!OsControlService(service, OS_SERVICE_CONTROL_STOP, &status)) {
         WriteLog("Failed to send the control value to the service");
         return -1;
     }
-    *stopAccepted = true;
+    outcome->stopAccepted = true;
     if (!QueryStatus(service, &status)) {
         WriteLog(kQueryFailed);
         return -1;
     }
     WaitWhilePending(service, OS_SERVICE_STOP_PENDING, &status);
+    outcome->inWantedState = status.dwCurrentState == OS_SERVICE_STOPPED;
     WriteFormatted(PrintAndLog,
-                   status.dwCurrentState == OS_SERVICE_STOPPED ? "Successfully stopped the %s service"
-                                                               : "Failed to stop the %s service",
+                   outcome->inWantedState ? "Successfully stopped the %s service" : "Failed to stop the %s service",
                    serviceName);
     return 0;
 }
 
 // Starts an opened service and reports how it ended: 0, or -1 when its status cannot be read or the
-// start request is refused.
-static int StartOpenedService(OsScHandle service, const char*, bool*)
+// start request is refused. The outcome says whether the service is running.
+static int StartOpenedService(OsScHandle service, const char*, ServiceOutcome* outcome)
 {
     OsServiceStatus status;
     if (!QueryStatus(service, &status)) {
         WriteLog(kQueryFailed);
         return -1;
     }
-    const char* outcome = "The service is already running";
+    const char* message = "The service is already running";
     if (status.dwCurrentState != OS_SERVICE_RUNNING) {
         if (!OsStartService(service, 0, nullptr)) {
             WriteLog(kStartFailed);
@@ -102,21 +103,22 @@ static int StartOpenedService(OsScHandle service, const char*, bool*)
             return -1;
         }
         WaitWhilePending(service, OS_SERVICE_START_PENDING, &status);
-        outcome = status.dwCurrentState == OS_SERVICE_RUNNING ? "Successfully started service" : kStartFailed;
+        message = status.dwCurrentState == OS_SERVICE_RUNNING ? "Successfully started service" : kStartFailed;
     }
-    WriteLog(outcome);
-    PrintMessage(outcome);
+    outcome->inWantedState = status.dwCurrentState == OS_SERVICE_RUNNING;
+    WriteLog(message);
+    PrintMessage(message);
     return 0;
 }
 
 // What a stop or a start does once its service is open: 0, or -1 when the service control failed.
-typedef int (*OpenedServiceOperation)(OsScHandle service, const char* serviceName, bool* stopAccepted);
+typedef int (*OpenedServiceOperation)(OsScHandle service, const char* serviceName, ServiceOutcome* outcome);
 
 // Opens the Service Control Manager and the service, runs the operation and closes both, with the
 // results both operations share: -1 when the manager cannot be opened or the operation failed, -2
 // (after notOpened is logged) when the service cannot be opened or the manager's handle not closed.
 static int OperateOnService(const char* serviceName, const char* notOpened, OpenedServiceOperation operate,
-                            bool* stopAccepted)
+                            ServiceOutcome* outcome)
 {
     OsScHandle manager = OsOpenSCManager(nullptr, nullptr, OS_SC_MANAGER_ALL_ACCESS);
     if (!manager) {
@@ -129,28 +131,32 @@ static int OperateOnService(const char* serviceName, const char* notOpened, Open
         CloseEarly(nullptr, manager);
         return -2;
     }
-    if (operate(service, serviceName, stopAccepted) != 0) {
+    outcome->opened = true;
+    if (operate(service, serviceName, outcome) != 0) {
         CloseEarly(service, manager);
         return -1;
     }
     return CloseAtEnd(service, manager);
 }
 
-int StopNamedService(const char* serviceName, bool* stopAccepted)
+int StopNamedService(const char* serviceName, ServiceOutcome* outcome)
 {
     WriteFormatted(PrintAndLog, "Attempting to STOP the %s service", serviceName);
     // Whatever the reason the service cannot be opened (not installed, access denied), it is
     // reported as not installed.
     char notOpened[kMessageSize];
     FormatText(notOpened, sizeof notOpened, "The %s service does not exist as an installed service", serviceName);
-    bool accepted = false;
-    int result = OperateOnService(serviceName, notOpened, StopOpenedService, &accepted);
-    if (stopAccepted) *stopAccepted = accepted;
+    ServiceOutcome found = {false, false, false};
+    int result = OperateOnService(serviceName, notOpened, StopOpenedService, &found);
+    if (outcome) *outcome = found;
     return result;
 }
 
-int StartNamedService(const char* serviceName)
+int StartNamedService(const char* serviceName, ServiceOutcome* outcome)
 {
     WriteFormatted(PrintMessage, "\nAttempting to START the %s service", serviceName);
-    return OperateOnService(serviceName, "Failed to open a handle to the Service", StartOpenedService, nullptr);
+    ServiceOutcome found = {false, false, false};
+    int result = OperateOnService(serviceName, "Failed to open a handle to the Service", StartOpenedService, &found);
+    if (outcome) *outcome = found;
+    return result;
 }

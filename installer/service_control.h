@@ -2,16 +2,21 @@
 #ifndef INSTALLER_SERVICE_CONTROL_H
 #define INSTALLER_SERVICE_CONTROL_H
 
+// What an operation did to its service, beside its result: what the caller tells the user, and
+// which services a run that gives up starts again.
+struct ServiceOutcome {
+    bool opened;        // the service could be opened: false when it is not installed or access was denied
+    bool inWantedState; // when the operation ended the service was stopped (for a stop) or running (a start)
+    bool stopAccepted;  // a stop only: this call sent the stop request and the service accepted it, even
+                        // when it then did not reach the stopped state or its status could not be read
+};
+
 // Each asks the Service Control Manager for the change and polls the service while it is pending,
-// logging every step. Returns 0 when the operation ran to its end (whatever state the service
-// reached), -1 when the manager could not be opened, a status query failed before polling or the
-// request was refused, -2 when the service could not be opened or the manager's handle not closed.
-//
-// StopNamedService also tells, through stopAccepted (when not null), whether this call sent the stop
-// request and the service accepted it: true even when the service then failed to reach the stopped
-// state or its status could not be read, false when it was already stopped, is not installed or
-// refused. A caller that gives up later starts again exactly the services for which it was true.
-int StopNamedService(const char* serviceName, bool* stopAccepted);
-int StartNamedService(const char* serviceName);
+// logging every step, and fills outcome (when not null). Returns 0 when the operation ran to its end
+// (whatever state the service reached), -1 when the manager could not be opened, a status query
+// failed before polling or the request was refused, -2 when the service could not be opened or the
+// manager's handle not closed.
+int StopNamedService(const char* serviceName, ServiceOutcome* outcome);
+int StartNamedService(const char* serviceName, ServiceOutcome* outcome);
 
 #endif

@@ -3,12 +3,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "common/guid_text.h"
 #include "common/korvane.h"
 #include "common/output.h"
 #include "common/text.h"
-#include "maintenance/guid_text.h"
-
-const char kInstallerUserDataPath[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\";
+#include "common/windows_installer.h"
 
 enum { kNameSize = 256, kKeyPathSize = 256 };
 
@@ -320,7 +319,7 @@ int BuildPatchList(PatchList* list)
     ClearPatchList(list);
     int count = GetPatchInfo(OS_HKEY_LOCAL_MACHINE, PATCHES_NODE, list);
     if (count > 0) {
-        GetMsiPatchInfo(OS_HKEY_LOCAL_MACHINE, kInstallerUserDataPath, list->records, count);
+        GetMsiPatchInfo(OS_HKEY_LOCAL_MACHINE, INSTALLER_USER_DATA_PATH, list->records, count);
         BuildUninstallCommands(list->records, count);
     }
     return count;

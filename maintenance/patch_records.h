@@ -11,8 +11,6 @@
 #include "maintenance/patch_record.h"
 #include "platform/os.h"
 
-extern const char kInstallerUserDataPath[]; // "SOFTWARE\\Microsoft\\...\\Installer\\UserData\\"
-
 // Rebuilds the list from the registry: the list is emptied, then filled by GetPatchInfo with one
 // record per qxFix key, completed by GetMsiPatchInfo and given the uninstall commands. Returns
 // GetPatchInfo's count: -1 when the product node could not be read whole (a key or value that

@@ -2,8 +2,9 @@
 # Installs the Debian packages that a make target needs, and only those that are missing.
 #   build: the MinGW-w64 cross compiler and CMake
 #   test:  build, plus clang 14 with its sanitizer and fuzzer runtimes (the same version: the host
-#          preset compiles with clang++-14), GoogleTest and GoogleMock, Wine, and file (which the
-#          end-to-end tests ask what the programs are)
+#          preset compiles with clang++-14), GoogleTest and GoogleMock, Wine, file (which the
+#          end-to-end tests ask what the programs are) and wixl (which builds the eFix MSI that Wine's
+#          own Windows Installer installs for the installer to remove)
 #   demo:  build, plus Wine
 set -euo pipefail
 target=${1:-test}
@@ -13,7 +14,7 @@ wine_packages="wine wine32:i386 wine64"
 case "$target" in
     build) wanted="$build_packages" ;;
     demo) wanted="$build_packages $wine_packages" ;;
-    test) wanted="$build_packages clang-14 libclang-rt-14-dev libgtest-dev libgmock-dev file $wine_packages" ;;
+    test) wanted="$build_packages clang-14 libclang-rt-14-dev libgtest-dev libgmock-dev file wixl $wine_packages" ;;
     *) echo "install-deps: unknown target $target" >&2; exit 2 ;;
 esac
 

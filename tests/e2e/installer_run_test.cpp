@@ -76,6 +76,8 @@ class InstallerRun : public ::testing::Test
         if (product.installed)
             text += "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\kvn4.22.00pf2]\n"
                     "\"qxFix\"=\"1\"\n";
+        // Only Wine lets this key be made right below HKEY_LOCAL_MACHINE; the installer reads it as well
+        // as the Windows Installer's own record (see prior_efix_test.cpp).
         if (product.priorFix)
             text += "\n[HKEY_LOCAL_MACHINE\\{5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8}]\n"
                     "\"LocalPackage\"=\"C:\\\\windows\\\\Installer\\\\efix.msp\"\n";
@@ -117,8 +119,8 @@ TEST_F(InstallerRun, SilentServerRemovesThePriorFixInstallsAndRestartsOnlyTheSup
     EXPECT_EQ(
         Children(),
         (std::vector<std::string>{
-            "msiexec.exe|\"C:\\windows\\system32\\msiexec\" /x {5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8} /qn|"
-            "C:\\Korvane Package",
+            "msiexec.exe|\"C:\\windows\\system32\\msiexec\" /x {5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8} /qn "
+            "REBOOT=ReallySuppress|C:\\Korvane Package",
             "QF51730b.exe|\"C:\\Korvane Package\\QF51730b.exe\" -s -a -s|C:\\Korvane Package", kServerSetupLine}));
     EXPECT_EQ(support_->State(), 4);
     EXPECT_EQ(server_->State(), 1);
@@ -131,6 +133,7 @@ TEST_F(InstallerRun, SilentServerRemovesThePriorFixInstallsAndRestartsOnlyTheSup
          {"Removing prior eFix", "Uninstalled prior eFix successfully", "Successfully stopped the QRBIPC service",
           "Successfully stopped the Zentrik Korvane Support Program service",
           "Successfully stopped the Zentrik Korvane Server Program service",
+          "kvn4.22.00pf2Server.exe succeeded with exit code 0",
           "Successfully started the Zentrik Korvane Support Program service"})
         EXPECT_TRUE(Logged(line)) << line;
     EXPECT_EQ(log.back(), "Exiting");
@@ -170,18 +173,21 @@ TEST_F(InstallerRun, VersionMismatchShowsItsDialogEvenInASilentRun)
     EXPECT_EQ(server_->State(), 4);
 }
 
-TEST_F(InstallerRun, AlreadyInstalledSilentServerStartsTheServicesItStoppedAgain)
+TEST_F(InstallerRun, RepeatedRunOnAPatchedServerIsRefusedBeforeAnythingChanges)
 {
     Product product;
     product.installed = true;
+    product.priorFix = true;
     TRACED(Install(product));
     e2e::RunResult run = Run({"silent"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.dialogs.empty());
     EXPECT_TRUE(Logged("kvn4.22.00pf2 Server patch already installed"));
-    EXPECT_TRUE(Children().empty());
+    EXPECT_TRUE(Children().empty()); // no removal, no extra fix, no setup
+    for (const std::string& line : LogMessages())
+        EXPECT_EQ(line.find("STOP"), std::string::npos) << line;
     EXPECT_EQ(support_->State(), 4);
-    EXPECT_TRUE(server_->WaitFor(4, 5000));
+    EXPECT_EQ(server_->State(), 4);
 }
 
 TEST_F(InstallerRun, SetupExitCodeDecidesTheResult)
@@ -189,9 +195,11 @@ TEST_F(InstallerRun, SetupExitCodeDecidesTheResult)
     const struct {
         const char* code;
         int exit;
+        const char* logged;
     } cases[] = {
-        {"1603", 1},
-        {"3010", 0},
+        {"1603", 1, "kvn4.22.00pf2Server.exe failed with exit code 1603"},
+        {"3010", 0,
+         "kvn4.22.00pf2Server.exe succeeded with exit code 3010; a restart is needed to complete the installation"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("setup exit code ") + c.code);
@@ -202,7 +210,7 @@ TEST_F(InstallerRun, SetupExitCodeDecidesTheResult)
         EXPECT_TRUE(run.dialogs.empty());
         ASSERT_EQ(Children().size(), 2u);
         EXPECT_EQ(Children()[1], kServerSetupLine);
-        EXPECT_EQ(Logged(std::string("kvn4.22.00pf2Server.exe failed with exit code ") + c.code), c.exit == 1);
+        EXPECT_TRUE(Logged(c.logged));
         EXPECT_EQ(support_->State(), 4);
         // A failed install starts the server service it stopped again; one that worked leaves it stopped.
         EXPECT_EQ(server_->State(), c.exit == 1 ? 4 : 1);
@@ -211,26 +219,41 @@ TEST_F(InstallerRun, SetupExitCodeDecidesTheResult)
 
 TEST_F(InstallerRun, RunThatGivesUpLeavesAServiceStoppedByHandStopped)
 {
-    const struct {
-        const char* label;
-        bool installed;
-        const char* setupExitCode;
-    } cases[] = {
-        {"already installed", true, "0"},
-        {"setup ends with 1603", false, "1603"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
+    TRACED(Install(Product{}));
+    ASSERT_TRUE(server_->Stop());
+    e2e::RunResult run = Run({"silent"}, "1603");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(Logged("The QRBSERVER service is already stopped"));
+    EXPECT_EQ(support_->State(), 4); // stopped by the run, so started again
+    EXPECT_EQ(server_->State(), 1);  // found stopped, so left stopped
+}
+
+TEST_F(InstallerRun, ServiceLinesSayWhatBecameOfTheServices)
+{
+    {
+        SCOPED_TRACE("a server service that is still stopping when the setup runs");
+        TRACED(Install(Product{}));
+        server_->Set("StopPendingMs", 6000);
+        e2e::RunResult run = Run({"silent"});
+        server_->Set("StopPendingMs", 0);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_TRUE(Logged("Failed to stop the QRBSERVER service"));
+        EXPECT_TRUE(Logged("The Zentrik Korvane Server Program service has not stopped yet; the installation goes on"));
+        EXPECT_FALSE(Logged("Successfully stopped the Zentrik Korvane Server Program service"));
+        EXPECT_TRUE(server_->WaitFor(1, 15000));
+    }
+    {
+        SCOPED_TRACE("a server service that is not installed");
         TRACED(SetUp());
-        Product product;
-        product.installed = c.installed;
-        TRACED(Install(product));
-        ASSERT_TRUE(server_->Stop());
-        e2e::RunResult run = Run({"silent"}, c.setupExitCode);
-        EXPECT_EQ(run.exitCode, 1);
-        EXPECT_TRUE(Logged("The QRBSERVER service is already stopped"));
-        EXPECT_EQ(support_->State(), 4); // stopped by the run, so started again
-        EXPECT_EQ(server_->State(), 1);  // found stopped, so left stopped
+        TRACED(Install(Product{}));
+        TRACED(server_.reset());
+        e2e::RunResult run = Run({"silent"});
+        server_ = TRACED(std::make_unique<e2e::TestService>("QRBSERVER", std::map<std::string, int>{}));
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_TRUE(Logged("The QRBSERVER service does not exist as an installed service"));
+        EXPECT_TRUE(Logged("The Zentrik Korvane Server Program service could not be opened; the installation goes on"));
+        EXPECT_FALSE(Logged("Successfully stopped the Zentrik Korvane Server Program service"));
+        EXPECT_TRUE(Logged("Successfully started the Zentrik Korvane Support Program service"));
     }
 }
 

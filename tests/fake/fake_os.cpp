@@ -159,10 +159,25 @@ RegNode* FindNode(RegNode* from, const std::string& path, fake::View view)
     return node;
 }
 
+// HKEY_LOCAL_MACHINE holds only its hives: Windows lets no key be made beside them.
+const char* const kLocalMachineHives[] = {"BCD00000000", "HARDWARE", "SAM", "SECURITY", "SOFTWARE", "SYSTEM"};
+
+bool IsHive(const std::string& name)
+{
+    for (const char* hive : kLocalMachineHives)
+        if (SameText(name, hive)) return true;
+    return false;
+}
+
 RegNode* MakeNode(const std::string& path, fake::View view)
 {
     bool valid = true;
     std::vector<std::string> parts = SplitPath(path, &valid);
+    if (!parts.empty() && !IsHive(parts[0])) {
+        fprintf(stderr, "fake: no key can be made at HKEY_LOCAL_MACHINE\\%s: only the hives are there\n",
+                path.c_str());
+        abort();
+    }
     RegNode* node = &g_localMachine;
     for (const std::string& part : parts)
         node = Step(node, part, view, true);

@@ -28,8 +28,9 @@ void Reset();
 // Paths are below HKEY_LOCAL_MACHINE, without a leading backslash, compared without regard to case.
 // There is one tree, and the views differ only below SOFTWARE, as on 64-bit Windows: View32 is what
 // a 32-bit program sees by default, and its SOFTWARE is the 64-bit view's SOFTWARE\Wow6432Node;
-// View64 is reached with KEY_WOW64_64KEY. Any other path (SYSTEM\..., a key right below
-// HKEY_LOCAL_MACHINE) names the same key in both views.
+// View64 is reached with KEY_WOW64_64KEY. Any other path (SYSTEM\...) names the same key in both
+// views. As on Windows, HKEY_LOCAL_MACHINE holds only its hives (SOFTWARE, SYSTEM, ...): stating a
+// key beside them stops the test run with a message.
 enum View { View32, View64 };
 void AddKey(const std::string& path, View view = View32);
 void SetValue(const std::string& keyPath, const std::string& name, OsDword type, const std::vector<uint8_t>& data,

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/output.h"
-#include "maintenance/guid_text.h"
+#include "common/guid_text.h"
 #include "maintenance/patch_records.h"
 #include "tests/fake/fake_os.h"
 

@@ -7,8 +7,6 @@
 namespace
 {
 
-const char kGuidKey[] = "{5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8}";
-
 // The text of value "Where" of a key opened from HKEY_LOCAL_MACHINE with the given access, or
 // "<missing>" when the key does not open.
 std::string Where(const char* path, OsDword access)
@@ -31,7 +29,6 @@ TEST_F(FakeMachineTest, OnlySoftwareDiffersBetweenTheRegistryViews)
     // Written through one view and then the other: one key, so the second write is what both see.
     fake::SetString("SYSTEM\\CurrentControlSet\\Services\\QRBIPC", "Where", "first", fake::View32);
     fake::SetString("SYSTEM\\CurrentControlSet\\Services\\QRBIPC", "Where", "second", fake::View64);
-    fake::SetString(kGuidKey, "Where", "guid 64", fake::View64);
 
     const OsDword read32 = OS_KEY_READ, read64 = OS_KEY_READ | OS_KEY_WOW64_64KEY;
     const struct {
@@ -46,14 +43,22 @@ TEST_F(FakeMachineTest, OnlySoftwareDiffersBetweenTheRegistryViews)
         {"SOFTWARE\\Wow6432Node\\Zentrik\\Korvane", read64, "software 32"}, // where 64-bit programs see it
         {"SYSTEM\\CurrentControlSet\\Services\\QRBIPC", read32, "second"},
         {"SYSTEM\\CurrentControlSet\\Services\\QRBIPC", read64, "second"},
-        {kGuidKey, read32, "guid 64"},
-        {kGuidKey, read64, "guid 64"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.path) + (c.access == read64 ? " (64-bit view)" : ""));
         EXPECT_EQ(Where(c.path, c.access), c.where);
     }
     EXPECT_EQ(fake::OpenKeyCount(), 0);
+}
+
+TEST_F(FakeMachineTest, LocalMachineHoldsOnlyItsHives)
+{
+    // Windows refuses such a key, so a test that states one describes no Windows machine.
+    EXPECT_DEATH(fake::SetString("{5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8}", "LocalPackage", "x"),
+                 "only the hives are there");
+    OsKey key = nullptr;
+    EXPECT_EQ(OsRegOpenKeyEx(OS_HKEY_LOCAL_MACHINE, "{5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8}", 0, OS_KEY_READ, &key),
+              OS_ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(FakeMachineTest, FailingACallTheFakeDoesNotKnowStopsTheRun)

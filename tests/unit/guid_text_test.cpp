@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "maintenance/guid_text.h"
+#include "common/guid_text.h"
 
 namespace
 {

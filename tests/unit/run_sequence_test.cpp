@@ -16,7 +16,12 @@ const char kServerSetup[] = "C:\\pkg\\kvn4.22.00pf2Server.exe";
 const char kAgentSetup[] = "C:\\pkg\\kvn4.22.00pf2Agent.exe";
 const char kExtraFix[] = "C:\\pkg\\QF51730b.exe";
 const char kMsiexec[] = "C:\\WINDOWS\\system32\\msiexec.exe";
-const char kRemoveCommand[] = "\"C:\\WINDOWS\\system32\\msiexec\" /x {5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8} /qn";
+const char kRemoveCommand[] =
+    "\"C:\\WINDOWS\\system32\\msiexec\" /x {5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8} /qn REBOOT=ReallySuppress";
+// Where the Windows Installer records the prior fix's installation: its packed product code, in the
+// 64-bit registry view.
+const char kPriorFixRecord[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\S-1-5-18\\Products\\"
+                               "4A38D2B50E17A9C4F963A0E4C7125D8B\\InstallProperties";
 const char kFailed[] = "ERROR: Installation of kvn4.22.00pf2 patch failed.";
 
 // A type 1 (System Information) structure naming the manufacturer and the product, then the end.
@@ -56,7 +61,7 @@ class RunSequenceTest : public MachineTest
         if (setup.server) fake::SetString("SOFTWARE\\Lumeris\\Korvane\\CurrentVersion", "Server", "1");
         if (setup.agent) fake::SetDword("SOFTWARE\\Lumeris\\Korvane\\CurrentVersion", "Agent", 1);
         if (setup.priorFix)
-            fake::SetString("{5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8}", "LocalPackage", "C:\\WINDOWS\\Installer\\1.msp");
+            fake::SetString(kPriorFixRecord, "LocalPackage", "C:\\WINDOWS\\Installer\\1a2b3c.msi", fake::View64);
         if (setup.installed)
             fake::SetString("SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\kvn4.22.00pf2", "qxFix", "");
         if (setup.product[0]) fake::SetSmbiosTables({SmbiosTable("Maker", setup.product)});
@@ -138,6 +143,7 @@ TEST_F(RunSequenceTest, SilentServerRemovesThePriorFixStopsBothServicesInstallsA
         "Successfully stopped the Zentrik Korvane Server Program service",
         "Install Command: kvn4.22.00pf2Server.exe -SMS /V\"/qn REBOOT=ReallySuppress /L+ "
         "C:\\WINDOWS\\kvn4.22.00pf2.log QXFIX=1\"",
+        "kvn4.22.00pf2Server.exe succeeded with exit code 0",
         "Successfully started the Zentrik Korvane Support Program service",
         "Exiting",
     };
@@ -191,9 +197,8 @@ TEST_F(RunSequenceTest, RefusedRunsEndWithOneAndLeaveTheServicesAsTheyWere)
         std::vector<std::string> requests;
     };
     const std::string alreadyInstalled = "kvn4.22.00pf2 Server patch already installed";
-    const std::vector<std::string> bothStoppedAndStarted = {"stop QRBIPC", "stop QRBSERVER", "start QRBIPC",
-                                                            "start QRBSERVER"};
-    MachineSetup noVersion, emptyVersion, v4221, v42, v0422, neither, installed;
+    const std::string agentAlreadyInstalled = "kvn4.22.00pf2 Agent patch already installed";
+    MachineSetup noVersion, emptyVersion, v4221, v42, v0422, neither, installed, installedAgent;
     noVersion.version = nullptr;
     emptyVersion.version = "";
     v4221.version = "4.22.1";
@@ -201,6 +206,10 @@ TEST_F(RunSequenceTest, RefusedRunsEndWithOneAndLeaveTheServicesAsTheyWere)
     v0422.version = "04.22";
     neither.server = false;
     installed.installed = true;
+    installed.priorFix = true; // left in place: nothing on a patched machine changes
+    installedAgent.installed = true;
+    installedAgent.server = false;
+    installedAgent.agent = true;
     const Case cases[] = {
         {"no version, silent", noVersion, {"silent"}, {missing}, missing, {}},
         {"empty version", emptyVersion, {"silent"}, {missing}, missing, {}},
@@ -209,8 +218,9 @@ TEST_F(RunSequenceTest, RefusedRunsEndWithOneAndLeaveTheServicesAsTheyWere)
         {"04.22", v0422, {}, {mismatch("04.22")}, mismatch("04.22"), {}},
         {"neither, interactive", neither, {}, {kFailed}, kFailed, {}},
         {"neither, silent", neither, {"silent"}, {}, kFailed, {"stop QRBIPC", "start QRBIPC"}},
-        {"already installed, silent", installed, {"silent"}, {}, alreadyInstalled, bothStoppedAndStarted},
+        {"already installed, silent", installed, {"silent"}, {}, alreadyInstalled, {}},
         {"already installed, interactive", installed, {}, {alreadyInstalled}, alreadyInstalled, {}},
+        {"agent already installed, silent", installedAgent, {"silent"}, {}, agentAlreadyInstalled, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -226,8 +236,7 @@ TEST_F(RunSequenceTest, RefusedRunsEndWithOneAndLeaveTheServicesAsTheyWere)
         EXPECT_EQ(Requests(), c.requests);
         EXPECT_EQ(fake::ServiceState("QRBIPC"), static_cast<OsDword>(OS_SERVICE_RUNNING));
         EXPECT_EQ(fake::ServiceState("QRBSERVER"), static_cast<OsDword>(OS_SERVICE_RUNNING));
-        for (const std::string& program : Programs())
-            EXPECT_NE(program, kServerSetup);
+        EXPECT_TRUE(fake::StartedProcesses().empty());
     }
 }
 
@@ -287,10 +296,8 @@ TEST_F(RunSequenceTest, FailedRunStartsAgainExactlyTheServicesItStopped)
     };
     // clang-format off
     const Case cases[] = {
-        {"installed already, both running",       kRunning, kRunning, true,  0,    false, 1,  kRunning, kRunning},
-        {"installed already, server stopped",     kRunning, kStopped, true,  0,    false, 1,  kRunning, kStopped},
-        {"installed already, server not there",   kRunning, kAbsent,  true,  0,    false, 1,  kRunning, kAbsent},
         {"setup fails, both running",             kRunning, kRunning, false, 1603, false, 1,  kRunning, kRunning},
+        {"setup fails, server not there",         kRunning, kAbsent,  false, 1603, false, 1,  kRunning, kAbsent},
         {"setup fails, server stopped",           kRunning, kStopped, false, 1603, false, 1,  kRunning, kStopped},
         {"setup fails, support stopped",          kStopped, kRunning, false, 1603, false, 1,  kStopped, kRunning},
         {"setup fails, support will not start",   kRunning, kRunning, false, 1603, true,  1,  kStopped, kRunning},
@@ -392,10 +399,15 @@ TEST_F(RunSequenceTest, ExtraFixAndSetupResultsDecideTheExitCode)
     const std::string setupFailed = "kvn4.22.00pf2Server.exe failed with exit code 1603";
     const std::string extraFixExit5 = "QF51730b.exe failed with exit code 5";
     const std::string extraFixFailed = "ERROR: Installation of kvn4.22.00pf2 efix failed.";
+    const std::string setupSucceeded = "kvn4.22.00pf2Server.exe succeeded with exit code 0";
+    auto restartNeeded = [](int code) {
+        return "kvn4.22.00pf2Server.exe succeeded with exit code " + std::to_string(code) +
+               "; a restart is needed to complete the installation";
+    };
     const Case cases[] = {
-        {"all good", 0, true, 0, true, {"silent"}, 0, {}, {"Exiting"}},
-        {"setup asks for a restart", 0, true, 3010, true, {"silent"}, 0, {}, {"Exiting"}},
-        {"setup restarts", 0, true, 1641, true, {"silent"}, 0, {}, {"Exiting"}},
+        {"all good", 0, true, 0, true, {"silent"}, 0, {}, {setupSucceeded, "Exiting"}},
+        {"setup asks for a restart", 0, true, 3010, true, {"silent"}, 0, {}, {restartNeeded(3010), "Exiting"}},
+        {"setup restarts", 0, true, 1641, true, {"silent"}, 0, {}, {restartNeeded(1641), "Exiting"}},
         {"setup fails, silent", 0, true, 1603, true, {"silent"}, 1, {}, {setupFailed, kFailed, "Exiting"}},
         {"setup fails, interactive", 0, true, 1603, true, {}, 1, {kFailed}, {setupFailed, kFailed}},
         {"extra fix fails, setup runs", 5, true, 0, true, {"silent"}, 1, {}, {extraFixExit5, extraFixFailed}},
@@ -484,8 +496,126 @@ TEST_F(RunSequenceTest, WithoutAShortFormTheLongRootServes)
     setup.product = "x -[6231]-";
     Prepare(setup);
     fake::Fail("OsGetShortPathName", 2);
+    fake::AddFile("C:\\pkg\\cimom\\bin\\6231\\qpmreg.ini");
+    fake::AddDirectory(std::string(kRoot) + "\\cimom\\bin");
     EXPECT_EQ(Run({"silent"}), 0);
     EXPECT_EQ(fake::DelayedDeletes(), std::vector<std::string>{"C:\\Program Files\\Korvane\\Data\\Health.dat"});
+}
+
+TEST_F(RunSequenceTest, PriorFixIsFoundWhereTheWindowsInstallerRecordsIt)
+{
+    struct Case {
+        const char* label;
+        fake::View view; // where the record is
+        const char* value;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"recorded in the 64-bit view", fake::View64, "LocalPackage", true},
+        {"a record in the 32-bit view is not the Windows Installer's", fake::View32, "LocalPackage", false},
+        {"a record without its package", fake::View64, "InstallDate", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fake::Reset();
+        Prepare(MachineSetup{});
+        fake::SetString(kPriorFixRecord, c.value, "C:\\WINDOWS\\Installer\\1a2b3c.msi", c.view);
+        EXPECT_EQ(Run({"silent"}), 0);
+        EXPECT_EQ(Logged("Removing prior eFix"), c.removed);
+        EXPECT_EQ(!Programs().empty() && Programs()[0] == kMsiexec, c.removed);
+        EXPECT_EQ(fake::OpenKeyCount(), 0);
+    }
+}
+
+TEST_F(RunSequenceTest, ServiceLinesSayWhatBecameOfEachService)
+{
+    const OsDword kRunning = OS_SERVICE_RUNNING, kAbsent = 0;
+    struct Case {
+        const char* label;
+        OsDword support, server;  // as the run finds them: running, or not installed
+        bool supportStaysPending; // the support service takes the stop but never gets there
+        bool supportStartsSlowly; // ... or takes the start but never gets there
+        int exit;
+        std::vector<std::string> logged, notLogged;
+    };
+    const std::string supportStopped = "Successfully stopped the Zentrik Korvane Support Program service";
+    const std::string supportStopping =
+        "The Zentrik Korvane Support Program service has not stopped yet; the installation goes on";
+    const std::string supportStarted = "Successfully started the Zentrik Korvane Support Program service";
+    const std::string supportStarting = "The Zentrik Korvane Support Program service has not started yet";
+    const std::string supportNotStarted = "Failed to start the Zentrik Korvane Support Program service successfully";
+    const std::string supportNotOpened =
+        "The Zentrik Korvane Support Program service could not be opened; the installation goes on";
+    const std::string supportNotOpenedAtStart = "The Zentrik Korvane Support Program service could not be opened";
+    const std::string serverStopped = "Successfully stopped the Zentrik Korvane Server Program service";
+    const std::string serverNotOpened =
+        "The Zentrik Korvane Server Program service could not be opened; the installation goes on";
+    const Case cases[] = {
+        // clang-format off
+        {"both stop and the support service starts", kRunning, kRunning, false, false, 0,
+         {supportStopped, serverStopped, supportStarted}, {supportStopping, serverNotOpened}},
+        // Still stopping when the setup is done, it cannot take the start: the run fails, and says so.
+        {"support service still stopping",           kRunning, kRunning, true,  false, 1,
+         {supportStopping, serverStopped, supportNotStarted}, {supportStopped}},
+        {"support service still starting",           kRunning, kRunning, false, true,  0,
+         {supportStopped, supportStarting}, {supportStarted}},
+        {"server service not installed",             kRunning, kAbsent,  false, false, 0,
+         {supportStopped, serverNotOpened}, {serverStopped}},
+        {"support service not installed",            kAbsent,  kRunning, false, false, 0,
+         {supportNotOpened, serverStopped, supportNotOpenedAtStart}, {supportStopped, supportStarted}},
+        // clang-format on
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fake::Reset();
+        MachineSetup setup;
+        setup.supportState = c.support;
+        setup.serverState = c.server;
+        Prepare(setup);
+        fake::ServiceSetup slow;
+        slow.pendingMs = fake::kNever;
+        if (c.supportStaysPending) fake::AddService("QRBIPC", slow);
+        if (c.supportStartsSlowly) {
+            slow.state = OS_SERVICE_STOPPED;
+            fake::AddService("QRBIPC", slow);
+        }
+        // The run goes on to the setup whatever became of the services.
+        EXPECT_EQ(Run({"silent"}), c.exit);
+        EXPECT_EQ(Programs().back(), kServerSetup);
+        for (const std::string& line : c.logged)
+            EXPECT_TRUE(Logged(line)) << line;
+        for (const std::string& line : c.notLogged)
+            EXPECT_FALSE(Logged(line)) << line;
+    }
+}
+
+TEST_F(RunSequenceTest, MachineTypeIniThatCannotBeCopiedGivesMinusOneUnlessTheRunFailed)
+{
+    struct Case {
+        const char* label;
+        bool sourceThere;
+        bool extraFixStarts;
+        int exit;
+    };
+    const Case cases[] = {
+        {"ini missing from the package", false, true, -1},
+        {"ini missing, and the extra fix failed too", false, false, 1},
+        {"target directory missing", true, true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fake::Reset();
+        MachineSetup setup;
+        setup.product = "x -[6231]-";
+        Prepare(setup);
+        if (c.sourceThere) fake::AddFile("C:\\pkg\\cimom\\bin\\6231\\qpmreg.ini");
+        if (!c.extraFixStarts) fake::Fail("OsCreateProcess", 2);
+        EXPECT_EQ(Run({"silent"}), c.exit);
+        EXPECT_TRUE(Logged("Unable to copy C:\\pkg\\cimom\\bin\\6231\\qpmreg.ini to "
+                           "C:\\PROGRA~1\\Korvane\\cimom\\bin\\qpmreg.ini"));
+        EXPECT_TRUE(Logged("Marked locked file C:\\PROGRA~1\\Korvane\\Data\\Health.dat for deletion"));
+        EXPECT_EQ(Programs().back(), kServerSetup);
+    }
 }
 
 } // namespace

@@ -49,8 +49,9 @@ std::vector<std::string> Messages()
     return messages;
 }
 
-// StopNamedService without the answer to whether this call stopped the service.
+// The operations without their outcome, which the test of the outcomes looks at.
 int Stop(const char* name) { return StopNamedService(name, nullptr); }
+int Start(const char* name) { return StartNamedService(name, nullptr); }
 
 // Entries of Messages() for one message: written to the log alone, or to the console and the log in
 // the order named.
@@ -152,33 +153,47 @@ TEST_F(ServiceControlTest, StopReportsEachOutcomeInItsWordsAndDestinations)
     }
 }
 
-TEST_F(ServiceControlTest, StopTellsWhetherThisCallStoppedTheService)
+TEST_F(ServiceControlTest, StopAndStartTellWhatTheyDidToTheService)
 {
-    struct {
+    // opened, in the wanted state at the end, stop accepted by this call
+    const ServiceOutcome stoppedByThisCall = {true, true, true}, stillStopping = {true, false, true},
+                         foundStopped = {true, true, false}, notOpened = {false, false, false},
+                         untouched = {true, false, false}, running = {true, true, false};
+    const struct {
         const char* label;
+        int (*operation)(const char*, ServiceOutcome*);
         bool installed;
         fake::ServiceSetup setup;
         const char* failCall;
         int failSkip;
-        bool accepted;
+        ServiceOutcome outcome;
     } cases[] = {
-        {"stops", true, Behaviour(OS_SERVICE_RUNNING), nullptr, 0, true},
-        {"accepted but still stop pending", true, Behaviour(OS_SERVICE_RUNNING, fake::kNever), nullptr, 0, true},
-        {"accepted, then its status cannot be read", true, Behaviour(OS_SERVICE_RUNNING), "OsQueryServiceStatus", 1,
-         true},
-        {"already stopped", true, Behaviour(OS_SERVICE_STOPPED), nullptr, 0, false},
-        {"not installed", false, Behaviour(OS_SERVICE_RUNNING), nullptr, 0, false},
-        {"stop refused", true, Refusing(OS_SERVICE_RUNNING), nullptr, 0, false},
-        {"manager cannot be opened", true, Behaviour(OS_SERVICE_RUNNING), "OsOpenSCManager", 0, false},
+        {"stops", StopNamedService, true, Behaviour(OS_SERVICE_RUNNING), nullptr, 0, stoppedByThisCall},
+        {"accepted but still stop pending", StopNamedService, true, Behaviour(OS_SERVICE_RUNNING, fake::kNever),
+         nullptr, 0, stillStopping},
+        {"accepted, then its status cannot be read", StopNamedService, true, Behaviour(OS_SERVICE_RUNNING),
+         "OsQueryServiceStatus", 1, stillStopping},
+        {"already stopped", StopNamedService, true, Behaviour(OS_SERVICE_STOPPED), nullptr, 0, foundStopped},
+        {"not installed", StopNamedService, false, Behaviour(OS_SERVICE_RUNNING), nullptr, 0, notOpened},
+        {"stop refused", StopNamedService, true, Refusing(OS_SERVICE_RUNNING), nullptr, 0, untouched},
+        {"manager cannot be opened", StopNamedService, true, Behaviour(OS_SERVICE_RUNNING), "OsOpenSCManager", 0,
+         notOpened},
+        {"starts", StartNamedService, true, Behaviour(OS_SERVICE_STOPPED), nullptr, 0, running},
+        {"already running", StartNamedService, true, Behaviour(OS_SERVICE_RUNNING), nullptr, 0, running},
+        {"stays start pending", StartNamedService, true, Behaviour(OS_SERVICE_STOPPED, fake::kNever), nullptr, 0,
+         untouched},
+        {"not installed, on start", StartNamedService, false, Behaviour(OS_SERVICE_STOPPED), nullptr, 0, notOpened},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         fake::Reset();
         if (c.installed) fake::AddService(kService, c.setup);
         if (c.failCall) fake::Fail(c.failCall, OS_ERROR_ACCESS_DENIED, c.failSkip);
-        bool accepted = !c.accepted;
-        StopNamedService(kService, &accepted);
-        EXPECT_EQ(accepted, c.accepted);
+        ServiceOutcome outcome = {!c.outcome.opened, !c.outcome.inWantedState, !c.outcome.stopAccepted};
+        c.operation(kService, &outcome);
+        EXPECT_EQ(outcome.opened, c.outcome.opened);
+        EXPECT_EQ(outcome.inWantedState, c.outcome.inWantedState);
+        EXPECT_EQ(outcome.stopAccepted, c.outcome.stopAccepted);
     }
 }
 
@@ -223,7 +238,7 @@ TEST_F(ServiceControlTest, StartReportsEachOutcomeInItsWordsAndDestinations)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        TRACED(Check(c, StartNamedService));
+        TRACED(Check(c, Start));
     }
 }
 
@@ -330,7 +345,7 @@ TEST_F(ServiceControlTest, StartPollsAPendingServiceThatMakesProgress)
     fake::ServiceSetup setup = Behaviour(OS_SERVICE_STOPPED, 4500, 0);
     setup.checkpointEveryMs = 500;
     fake::AddService(kService, setup);
-    EXPECT_EQ(StartNamedService(kService), 0);
+    EXPECT_EQ(Start(kService), 0);
     EXPECT_EQ(fake::Sleeps(), std::vector<OsDword>(5, 1000));
     EXPECT_EQ(fake::ServiceState(kService), static_cast<OsDword>(OS_SERVICE_RUNNING));
     EXPECT_EQ(LogMessages(kInstallerLog), std::vector<std::string>{"Successfully started service"});

@@ -54,13 +54,13 @@ int main(int argc, char* argv[])
         return 0;
     }
     if (argc == 3 && strcmp(argv[1], "stop") == 0) {
-        bool accepted = false;
-        int result = StopNamedService(argv[2], &accepted);
-        printf("result=%d accepted=%d\n", result, accepted ? 1 : 0);
+        ServiceOutcome outcome;
+        int result = StopNamedService(argv[2], &outcome);
+        printf("result=%d accepted=%d\n", result, outcome.stopAccepted ? 1 : 0);
         return 0;
     }
     if (argc == 3 && strcmp(argv[1], "start") == 0) {
-        printf("result=%d\n", StartNamedService(argv[2]));
+        printf("result=%d\n", StartNamedService(argv[2], nullptr));
         return 0;
     }
     if (argc == 4 && strcmp(argv[1], "log") == 0) {

@@ -1,4 +1,4 @@
-#include "maintenance/guid_text.h"
+#include "common/guid_text.h"
 
 #include <string.h>
 

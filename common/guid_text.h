@@ -3,8 +3,8 @@
 // Both conversions are plain character permutations: they test neither braces, hyphens nor hex
 // digits, keep the letter case, and read no further than the end of a short input. A caller that
 // needs a real GUID tests the packed text first with IsPackedGuid.
-#ifndef MAINTENANCE_GUID_TEXT_H
-#define MAINTENANCE_GUID_TEXT_H
+#ifndef COMMON_GUID_TEXT_H
+#define COMMON_GUID_TEXT_H
 
 #include <stddef.h>
 
