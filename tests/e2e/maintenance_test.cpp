@@ -79,7 +79,7 @@ std::string Console(const std::vector<std::string>& messages)
 std::string Recorded(const std::string& patchCode)
 {
     return std::string("msiexec.exe|\"C:\\windows\\system32\\msiexec.exe\" /package ") + kProductA + " /uninstall " +
-           patchCode + " /passive|C:\\windows\\system32";
+           patchCode + " /passive /norestart|C:\\windows\\system32";
 }
 
 class Maintenance : public ::testing::Test

@@ -178,7 +178,8 @@ TEST_F(VelbrinMainTest, EveryOneOfTwentyOneQxFixesIsListedAndRemoved)
         return n;
     };
     auto started = [](int n) {
-        return std::string("\"") + kMsiexec + "\" /package " + kProductA + " /uninstall " + ManyPatch(n) + " /passive";
+        return std::string("\"") + kMsiexec + "\" /package " + kProductA + " /uninstall " + ManyPatch(n) +
+               " /passive /norestart";
     };
 
     EXPECT_EQ(Run({"LIST"}), 0);
