@@ -8,11 +8,15 @@
 
 OutputSettings g_outputSettings;
 
+// Set when a log line could not be written; the output functions themselves never report it.
+static bool s_logLinesLost;
+
 static const char kInstallerLogName[] = "tarsenel_" PATCH_VERSION ".log";
 
 void UseInstallerOutputSettings()
 {
     memset(&g_outputSettings, 0, sizeof g_outputSettings);
+    s_logLinesLost = false;
     g_outputSettings.applicationLogging = 1;
     g_outputSettings.logPathFromWindir = 1;
     g_outputSettings.programName = "tarsenel";
@@ -22,6 +26,7 @@ void UseInstallerOutputSettings()
 void UseMaintenanceOutputSettings()
 {
     memset(&g_outputSettings, 0, sizeof g_outputSettings);
+    s_logLinesLost = false;
     g_outputSettings.console = 1;
     g_outputSettings.programName = "velbrin";
     g_outputSettings.logFileName = "velbrin.log";
@@ -86,9 +91,13 @@ static void AppendLogLine(const char* message)
 {
     char line[kLogLineSize];
     size_t length = ComposeLogLine(message, line, sizeof line);
-    if (g_outputSettings.logPath[0] == 0 || !OsAppendToFile(g_outputSettings.logPath, line, length))
+    if (g_outputSettings.logPath[0] == 0 || !OsAppendToFile(g_outputSettings.logPath, line, length)) {
+        s_logLinesLost = true;
         ReportOpenFailure();
+    }
 }
+
+bool LogLinesLost() { return s_logLinesLost; }
 
 void WriteLog(const char* message)
 {

@@ -36,6 +36,10 @@ void WriteLog(const char* message);
 void WriteDebugLog(const char* message);
 void PrintMessage(const char* message);
 
+// Whether a line of WriteLog or WriteDebugLog could not be written since UseInstallerOutputSettings or
+// UseMaintenanceOutputSettings, for a program whose exit code must tell that its log is incomplete.
+bool LogLinesLost();
+
 // A message for both the console and the application log, in the order its caller's messages take:
 // console first (listings, service stops) or log first (removals).
 void PrintAndLog(const char* message);

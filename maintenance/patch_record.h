@@ -8,7 +8,7 @@ struct PatchRecord {
     char name[15];              // the qxFix's key name under the product's Patches node
     char packageCode[50];       // the Windows Installer patch code, braced
     char description[256];      // value Description
-    char uninstallCommand[256]; // "msiexec.exe /package <product> /uninstall <patch> /passive"
+    char uninstallCommand[256]; // "msiexec.exe /package <product> /uninstall <patch> /passive /norestart"
     char installDate[9];        // value Installed of the Windows Installer patch key (YYYYMMDD)
     char group[256];            // value Group
     char baseProductCode[50];   // value BaseProductCode: the product the qxFix applies to, braced

@@ -306,7 +306,7 @@ void BuildUninstallCommands(PatchRecord* list, int count)
     for (int i = 0; i < count; ++i) {
         PatchRecord* record = &list[i];
         if (FormatText(record->uninstallCommand, sizeof record->uninstallCommand,
-                       "msiexec.exe /package %s /uninstall %s /passive", record->baseProductCode,
+                       "msiexec.exe /package %s /uninstall %s /passive /norestart", record->baseProductCode,
                        record->packageCode) != 0)
             record->uninstallCommand[0] = 0;
     }

@@ -1,7 +1,5 @@
 #include "maintenance/velbrin_main.h"
 
-#include <string.h>
-
 #include "common/output.h"
 #include "common/text.h"
 #include "maintenance/patch_list.h"
@@ -23,6 +21,35 @@ static int EndWithUsage()
 {
     PrintUsage();
     return 1;
+}
+
+// A log word begins with LOG=, in any letter case.
+static bool IsLogWord(const char* word)
+{
+    char start[5];
+    CopyTextPart(start, sizeof start, word, 4);
+    return CompareIgnoreCase(start, "log=") == 0;
+}
+
+// A word that is none of the tool's own is refused before anything runs, so that a mistyped word
+// cannot end a run that did nothing with exit code 0. The name after REMOVE is taken whatever it
+// is; HELP and /h are known anywhere, though they act only as the first word. The words are compared
+// without regard to letter case and left as they stand for the scan.
+static bool AllWordsKnown(int argc, char* argv[])
+{
+    static const char* const kWords[] = {"DEBUG", "SILENT", "LIST", "HELP", "/h"};
+    for (int i = 1; i < argc; ++i) {
+        const char* word = argv[i];
+        if (CompareIgnoreCase(word, "REMOVE") == 0) {
+            ++i;
+            continue;
+        }
+        bool known = IsLogWord(word);
+        for (const char* own : kWords)
+            known = known || CompareIgnoreCase(word, own) == 0;
+        if (!known) return false;
+    }
+    return true;
 }
 
 // LOG=<path>: application logging on, the path as given (lowered), and the start-up lines in it.
@@ -67,6 +94,7 @@ static int RunWords(int argc, char* argv[], PatchList* list)
 {
     if (argc < 2) return EndWithUsage();
     if (CompareIgnoreCase(argv[1], "/h") == 0 || CompareIgnoreCase(argv[1], "HELP") == 0) return EndWithUsage();
+    if (!AllWordsKnown(argc, argv)) return EndWithUsage();
 
     int result = 0;
     // The option words need enough words on the whole command line, wherever those stand.
@@ -74,7 +102,7 @@ static int RunWords(int argc, char* argv[], PatchList* list)
     for (int i = 1; i < argc; ++i) {
         char* word = argv[i];
         LowerInPlace(word);
-        if (strncmp(word, "log=", 4) == 0) {
+        if (IsLogWord(word)) {
             if (words < 2) return EndWithUsage();
             TakeLogWord(word);
         } else if (CompareIgnoreCase(word, "DEBUG") == 0) {
@@ -109,5 +137,6 @@ int VelbrinMain(int argc, char* argv[])
     InitPatchList(&list);
     int result = RunWords(argc, argv, &list);
     FreePatchList(&list);
-    return result;
+    // A run whose log misses a line cannot be trusted by whoever collects that log.
+    return LogLinesLost() ? 1 : result;
 }

@@ -79,7 +79,7 @@ std::string Console(const std::vector<std::string>& messages)
 std::string Recorded(const std::string& patchCode)
 {
     return std::string("msiexec.exe|\"C:\\windows\\system32\\msiexec.exe\" /package ") + kProductA + " /uninstall " +
-           patchCode + " /passive|C:\\windows\\system32";
+           patchCode + " /passive /norestart|C:\\windows\\system32";
 }
 
 class Maintenance : public ::testing::Test
@@ -123,6 +123,37 @@ TEST_F(Maintenance, UsageTextIsPrintedWhateverTheConsoleSetting)
         EXPECT_EQ(run.out, Console(kVelbrinUsage));
         EXPECT_TRUE(run.dialogs.empty());
     }
+}
+
+TEST_F(Maintenance, AWordThatIsNoneOfTheToolsOwnPrintsTheUsageAndNothingRuns)
+{
+    e2e::MakeDirectories(e2e::HostPath("C:\\logs"));
+    e2e::RemoveFile(e2e::HostPath("C:\\logs\\unknown.log"));
+    const std::vector<std::string> cases[] = {{"LSIT"}, {"LOG=C:\\logs\\unknown.log", "REMOVE", "ALL", "REMOVEALL"}};
+    for (const std::vector<std::string>& words : cases) {
+        SCOPED_TRACE(Words(words));
+        e2e::RunResult run = Run(words);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_EQ(run.out, Console(kVelbrinUsage));
+        EXPECT_FALSE(e2e::FileExists(RecordFile()));
+        EXPECT_FALSE(e2e::FileExists(e2e::HostPath("C:\\logs\\unknown.log")));
+        EXPECT_TRUE(run.dialogs.empty());
+    }
+}
+
+TEST_F(Maintenance, AnInventoryWhoseLogCannotBeWrittenExitsWithOne)
+{
+    ASSERT_FALSE(e2e::FileExists(e2e::HostPath("C:\\missing")));
+    e2e::RunResult run = Run({"SILENT", "LOG=C:\\missing\\inv.log", "LIST"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.out, "");
+    ASSERT_FALSE(run.dialogs.empty());
+    EXPECT_EQ(run.dialogs[0].caption, "Application Execution Error");
+
+    // The console shows the listing as it would with a log that can be written.
+    run = Run({"LOG=C:\\missing\\inv.log", "LIST"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.out, Console(kListing));
 }
 
 TEST_F(Maintenance, ListShowsEachQxFixWithItsPatchCodeFromTheWindowsInstaller)

@@ -80,6 +80,25 @@ TEST_F(OutputTest, OpenFailureShowsTheBoxOnEveryCallAndTheProgramGoesOn)
     EXPECT_EQ(LogMessages(kInstallerLog), std::vector<std::string>{"third"});
 }
 
+TEST_F(OutputTest, ALostLineIsRememberedUntilAProgramsSettingsAreChosenAgain)
+{
+    UseMaintenanceOutputSettings();
+    WriteLog("not logged"); // logging off: no line was due, so none is lost
+    WriteDebugLog("not logged");
+    EXPECT_FALSE(LogLinesLost());
+    g_outputSettings.debugLogging = 1;
+    WriteDebugLog("no path");
+    EXPECT_TRUE(LogLinesLost());
+    UseInstallerOutputSettings();
+    EXPECT_FALSE(LogLinesLost());
+    fake::Fail("OsAppendToFile", 5);
+    WriteLog("lost");
+    WriteLog("written");
+    EXPECT_TRUE(LogLinesLost());
+    UseMaintenanceOutputSettings();
+    EXPECT_FALSE(LogLinesLost());
+}
+
 TEST_F(OutputTest, InstallerLogPathTooLongIsNotOpened)
 {
     // A Windows directory of 240 characters leaves no room for the log's name in 255.

@@ -25,7 +25,7 @@ std::string NodeKey(const std::string& name) { return std::string(kNode) + "\\" 
 
 std::string Command(const std::string& product, const std::string& patch)
 {
-    return "msiexec.exe /package " + product + " /uninstall " + patch + " /passive";
+    return "msiexec.exe /package " + product + " /uninstall " + patch + " /passive /norestart";
 }
 
 class PatchRecordsTest : public MachineTest
@@ -180,7 +180,7 @@ TEST_F(PatchRecordsTest, EachRecordIsMatchedUnderItsOwnProductByItsNameInTheDisp
     TRACED(ExpectRecord(At(1), {"kvn4.22.00pf9", kPatch3, "b", Command(kProductB, kPatch3), "20060301"}));
     TRACED(ExpectRecord(At(2), {"kvn4.22.00pf5", "", "c", Command(kProductA, ""), ""}));
     EXPECT_STREQ(At(2).uninstallCommand,
-                 "msiexec.exe /package {12345678-ABCD-EF01-2345-6789ABCDEF01} /uninstall  /passive");
+                 "msiexec.exe /package {12345678-ABCD-EF01-2345-6789ABCDEF01} /uninstall  /passive /norestart");
     EXPECT_EQ(fake::OpenKeyCount(), 0);
 }
 

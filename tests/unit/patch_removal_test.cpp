@@ -28,15 +28,15 @@ PatchRecord Record(const char* name, const char* patchCode, const char* descript
     strcpy(record.installDate, installDate);
     strcpy(record.group, group);
     strcpy(record.baseProductCode, kProductA);
-    snprintf(record.uninstallCommand, sizeof record.uninstallCommand, "msiexec.exe /package %s /uninstall %s /passive",
-             kProductA, patchCode);
+    snprintf(record.uninstallCommand, sizeof record.uninstallCommand,
+             "msiexec.exe /package %s /uninstall %s /passive /norestart", kProductA, patchCode);
     return record;
 }
 
 std::string Started(const std::string& patchCode)
 {
     return std::string("\"C:\\WINDOWS\\system32\\msiexec.exe\" /package ") + kProductA + " /uninstall " + patchCode +
-           " /passive";
+           " /passive /norestart";
 }
 
 class PatchRemovalTest : public MachineTest

@@ -65,15 +65,16 @@ TEST_F(VelbrinMainTest, WordsAreTakenInOrderWithTheirNeedsOnTheConsole)
         {{"DEBUG", "LIST"}, 1, kVelbrinUsage, 0},
         {{"LIST", "DEBUG"}, 1, std::string(kListing) + kVelbrinUsage, 0},
         {{"LIST", "HELP"}, 0, kListing, 0},
-        {{"FOO"}, 0, "", 0},
+        {{"LIST", "/H"}, 0, kListing, 0},
         {{"SILENT", "LIST"}, 0, "", 0},
         {{"list", "SILENT", "REMOVE", "all"}, 0, kListing, 2},
         {{"REMOVE"}, 1, noName + kVelbrinUsage, 0},
         {{"REMOVE", "LIST"}, 1, notInstalled("LIST"), 0},
+        {{"REMOVE", "LSIT"}, 1, notInstalled("LSIT"), 0},
         {{"REMOVE", "all"}, 0, kRemovedBoth, 2},
         {{"REMOVE", "KVN4.22.00PF3", "LIST", "REMOVE"}, 1, removedPf3 + kListing + noName + kVelbrinUsage, 1},
-        // A name longer than any record's, and a word holding log= further on, which is passed over.
-        {{"REMOVE", longName, "xlog=c:\\x.log"}, 1, notInstalled(longName), 0},
+        // A name longer than any record's.
+        {{"REMOVE", longName}, 1, notInstalled(longName), 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Words(c.words));
@@ -84,6 +85,58 @@ TEST_F(VelbrinMainTest, WordsAreTakenInOrderWithTheirNeedsOnTheConsole)
         EXPECT_EQ(fake::StartedProcesses().size(), c.started);
         EXPECT_TRUE(fake::Dialogs().empty());
     }
+}
+
+TEST_F(VelbrinMainTest, AWordThatIsNoneOfTheToolsOwnPrintsTheUsageBeforeAnythingRuns)
+{
+    // Each line would list, remove or log but for its unknown word, wherever that stands.
+    const std::vector<std::string> cases[] = {
+        {"LSIT"},
+        {"REMOVEALL"},
+        {"LOG=c:\\inv.log", "SILENT", "xlog=c:\\x.log", "LIST"},
+        {"LOG=c:\\inv.log", "DEBUG", "LIST", "LSIT"},
+        {"REMOVE", "ALL", "FOO"},
+        {"LIST", ""},
+    };
+    for (const auto& words : cases) {
+        SCOPED_TRACE(Words(words));
+        fake::Reset();
+        AddTwoQxFixes();
+        EXPECT_EQ(Run(words), 1);
+        EXPECT_EQ(fake::Stdout(), kVelbrinUsage);
+        EXPECT_TRUE(fake::StartedProcesses().empty());
+        EXPECT_FALSE(fake::FileExists("c:\\inv.log"));
+        EXPECT_TRUE(fake::Dialogs().empty());
+    }
+}
+
+TEST_F(VelbrinMainTest, ALogLineThatCouldNotBeWrittenEndsTheRunWithExitCodeOne)
+{
+    const struct {
+        const char* label;
+        std::vector<std::string> words;
+        int failedAppends; // the first log lines that cannot be written, or -1 for every one
+        std::string out;
+    } cases[] = {
+        {"the fleet inventory into a missing folder", {"SILENT", "LOG=C:\\missing\\inv.log", "LIST"}, -1, ""},
+        {"a listing into a missing folder", {"LOG=C:\\missing\\inv.log", "LIST"}, -1, kListing},
+        {"debug lines without a path", {"SILENT", "DEBUG", "LIST"}, -1, ""},
+        {"only the first line lost", {"LOG=c:\\inv.log", "LIST"}, 1, kListing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fake::Reset();
+        AddTwoQxFixes();
+        if (c.failedAppends > 0) fake::Fail("OsAppendToFile", 5, 0, c.failedAppends);
+        EXPECT_EQ(Run(c.words), 1);
+        EXPECT_EQ(fake::Stdout(), c.out);
+        EXPECT_FALSE(fake::Dialogs().empty());
+    }
+    // The same run with every line written succeeds.
+    fake::Reset();
+    AddTwoQxFixes();
+    EXPECT_EQ(Run({"SILENT", "LOG=c:\\inv.log", "LIST"}), 0);
+    EXPECT_EQ(LogMessages("c:\\inv.log").size(), 14u);
 }
 
 TEST_F(VelbrinMainTest, LogAndDebugRouteMessagesFromTheMomentTheirWordIsReached)
@@ -161,8 +214,8 @@ TEST_F(VelbrinMainTest, FailedRemovalsGiveExitCodeOneAndTheScanGoesOn)
 TEST_F(VelbrinMainTest, ALogPathTooLongForItsBufferIsNeverOpened)
 {
     AddTwoQxFixes();
-    EXPECT_EQ(Run({"LOG=c:\\" + std::string(300, 'l'), "LIST"}), 0);
-    // Each line that cannot be written shows the open-failure box, and the run goes on.
+    EXPECT_EQ(Run({"LOG=c:\\" + std::string(300, 'l'), "LIST"}), 1);
+    // Each line that cannot be written shows the open-failure box, and the run goes on to its end.
     ASSERT_EQ(fake::Dialogs().size(), 14u);
     EXPECT_EQ(fake::Dialogs()[0].caption, "Application Execution Error");
     EXPECT_EQ(fake::Stdout(), kListing);
@@ -178,7 +231,8 @@ TEST_F(VelbrinMainTest, EveryOneOfTwentyOneQxFixesIsListedAndRemoved)
         return n;
     };
     auto started = [](int n) {
-        return std::string("\"") + kMsiexec + "\" /package " + kProductA + " /uninstall " + ManyPatch(n) + " /passive";
+        return std::string("\"") + kMsiexec + "\" /package " + kProductA + " /uninstall " + ManyPatch(n) +
+               " /passive /norestart";
     };
 
     EXPECT_EQ(Run({"LIST"}), 0);
