@@ -3,7 +3,7 @@
 # make test      every test: native unit tests (also under AddressSanitizer and UndefinedBehaviorSanitizer),
 #                short fuzz runs, end-to-end tests of the real programs under Wine, and a second build of
 #                the programs in a scratch tree that must give the same bytes
-# make demo      both programs at work under Wine on a demonstration machine
+# make demo      the README's deployment commands at work under Wine on a demonstration machine
 # make deps      installs what the targets need (apt-get, as root)
 # Each target installs what it is missing first, and says what it installs.
 
@@ -31,9 +31,10 @@ test:
 	@echo "ctest builds the test programs before it runs them, the native ones beside the end-to-end run"
 	ctest --preset host
 
-demo: build
+# The demo builds the programs itself, with the build's output in build/demo-build.log.
+demo:
 	@scripts/install-deps.sh demo
-	scripts/demo.sh
+	@scripts/demo.sh
 
 deps:
 	@scripts/install-deps.sh test

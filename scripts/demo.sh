@@ -1,40 +1,116 @@
 #!/usr/bin/env bash
-# Shows both programs at work under Wine on a demonstration machine: a Korvane Server with a prior
-# fix, its two services (test services), the patch package (stand-in setup and extra-fix programs
-# that record how they were started) and a stand-in msiexec; then two installed qxFixes to list and
-# remove. Everything happens in a throwaway Wine prefix, build/demo-prefix.
+# Shows the README's deployment recipe at work under Wine, on a throwaway Wine machine in
+# build/demo-prefix: a Korvane Server with a prior eFix and its two services, and the unpacked patch
+# package. The setup programs, the extra fix and msiexec are stand-ins that record how they were
+# started and end with 0; the product's services are test services. The commands shown are the
+# README's own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 programs=$root/build/win32/e2e-programs
 export WINEPREFIX=$root/build/demo-prefix WINEDEBUG=-all DISPLAY= WINEDLLOVERRIDES='mscoree,mshtml='
 drive=$WINEPREFIX/drive_c
+package='C:\kvn4.22.00pf2'
+package_dir=$drive/kvn4.22.00pf2
+export STANDIN_RECORD='C:\demo\started.txt'
 
-say() { printf '\n\033[1m== %s\033[0m\n' "$*"; }
-show() { printf '\033[2m$ %s\033[0m\n' "$*"; }
-import() {  # import REGEDIT4 text from standard input into the 32- or 64-bit view
+bold() { printf '\033[1m%s\033[0m\n' "$*"; }
+say() { printf '\n'; bold "== $*"; }
+note() { printf '%s\n' "$*" | fold -s -w 100; }
+show() { printf '\033[2m%s> %s\033[0m\n' "$1" "$2"; }
+indent() { sed -e 's/\r$//' -e 's/^/    /'; }
+
+# The build, out of the way: its output goes to a file that is shown only when it fails.
+build_log=$root/build/demo-build.log
+mkdir -p build
+if ! { cmake --preset win32 && cmake --build --preset win32 -j 2; } >"$build_log" 2>&1; then
+    cat "$build_log"
+    echo "demo: the build failed (its output is above and in build/demo-build.log)" >&2
+    exit 1
+fi
+echo "Built dist/tarsenel.exe and dist/velbrin.exe (build output in build/demo-build.log)."
+
+import() {  # import REGEDIT4 text from standard input into the 32- or 64-bit registry view
     { echo REGEDIT4; echo; cat; } > "$drive/demo/import.reg"
     wine reg import 'C:\demo\import.reg' "/reg:$1" >/dev/null 2>&1
 }
-state() { wine sc query "$1" 2>/dev/null | tr -d '\r' | awk -v n="$1" '/STATE/ {print "  " n ": " $4}'; }
-dialogs() {  # the MessageBoxA calls in a relay trace
-    grep -a 'Call user32.MessageBoxA' "$1" | sed -e 's/.*MessageBoxA([0-9a-f]*,[0-9a-f]* /  text: /' \
-        -e 's/",[0-9a-f]* "/"\n  caption: "/' -e 's/",\([0-9a-f]*\)) ret=.*/"  (type 0x\1)/' || echo "  (none)"
+state() {  # the state of each service named, as "sc query" gives it
+    for service in "$@"; do
+        wine sc query "$service" 2>/dev/null | tr -d '\r' | awk -v n="$service" '/STATE/ {print "    " n ": " $4}'
+    done
 }
-run_tarsenel() {  # words...: runs the installer from the package folder, with its dialogs traced
-    show "tarsenel.exe $*"
-    local code=0
-    (cd "$drive/Korvane Package" && WINEDEBUG=-all,+relay wine "$root/dist/tarsenel.exe" "$@" 2>"$drive/demo/trace.txt") || code=$?
-    echo "exit code: $code"
-    echo "dialogs shown:"; dialogs "$drive/demo/trace.txt"
+# Splits a command line as the Windows start-up code does: blanks separate words, double quotes
+# group them and are dropped. The words land in the array "words".
+split() {
+    words=()
+    local line=$1 word="" quoted=0 in_word=0 i c
+    for ((i = 0; i < ${#line}; i++)); do
+        c=${line:i:1}
+        if [ "$c" = '"' ]; then
+            quoted=$((1 - quoted)); in_word=1
+        elif [ "$c" = ' ' ] && [ $quoted = 0 ]; then
+            [ $in_word = 1 ] && words+=("$word")
+            word=""; in_word=0
+        else
+            word+=$c; in_word=1
+        fi
+    done
+    [ $in_word = 1 ] && words+=("$word")
+    return 0
+}
+# Runs a command line of the README at the Windows prompt, from the directory given, and shows its
+# exit code, what it printed, how long it took and the dialogs it showed (from Wine's trace of
+# MessageBoxA). The programs are the ones in dist/; reg and sc are Wine's own.
+run() {  # directory "command line"
+    local directory=$1
+    show "$directory" "$2"
+    split "$2"
+    local host=$drive${directory#C:}
+    host=${host//\\//}
+    # A program in the current directory (the package's copy) runs from there, as at the prompt.
+    local program=${words[0]}
+    if [ -f "$host/$program" ]; then
+        program=$host/$program
+    elif [ "$program" != reg ] && [ "$program" != sc ]; then
+        program=$root/dist/$program
+    fi
+    local code=0 start end
+    start=$(date +%s.%N)
+    (cd "$host" && WINEDEBUG=-all,+relay wine "$program" "${words[@]:1}" >"$drive/demo/out.txt" 2>"$drive/demo/trace.txt") ||
+        code=$?
+    end=$(date +%s.%N)
+    indent < "$drive/demo/out.txt" | grep -v '^ *$' || true
+    printf 'exit code %s, after %.1f s\n' "$code" "$(echo "$end - $start" | bc)"
+    local dialogs
+    dialogs=$(grep -a 'Call user32.MessageBoxA' "$drive/demo/trace.txt" |
+        sed -e 's/.*MessageBoxA([0-9a-f]*,[0-9a-f]* /    text: /' \
+            -e 's/",[0-9a-f]* "/"\n    caption: "/' -e 's/",[0-9a-f]*) ret=.*/"/' || true)
+    if [ -n "$dialogs" ]; then echo "dialogs it showed:"; echo "$dialogs"; fi
+    return 0
+}
+started() {  # the programs that the stand-ins recorded since the last call
+    if [ -s "$drive/demo/started.txt" ]; then
+        echo "programs it started (name | command line | current directory):"
+        sed -e 's/|/ | /g' "$drive/demo/started.txt" | indent
+    else
+        echo "programs it started: none"
+    fi
+    rm -f "$drive/demo/started.txt"
+}
+installer_log() {  # the installer's log: the lines of the last run
+    local log=$drive/windows/tarsenel_4.22.00pf2.log
+    echo "C:\\Windows\\tarsenel_4.22.00pf2.log, this run:"
+    tail -n +"$(($(wc -l < "$drive/demo/log-before") + 1))" "$log" | indent
+    cp "$log" "$drive/demo/log-before"
 }
 
-say "A new Wine machine in build/demo-prefix"
+say "A Wine machine that plays a Korvane Server (build/demo-prefix)"
 rm -rf "$WINEPREFIX"
 mkdir -p "$WINEPREFIX"
 wineboot -i >/dev/null 2>&1
 wineserver -k; wineserver -w; wineserver -p
-mkdir -p "$drive/demo" "$drive/Korvane Server/Data" "$drive/Korvane Package"
+mkdir -p "$drive/demo" "$drive/Korvane/Data" "$package_dir"
+touch "$drive/demo/log-before"
 import 32 <<'REG'
 [HKEY_CURRENT_USER\Software\Wine\WineDbg]
 "ShowCrashDialog"=dword:00000000
@@ -43,79 +119,133 @@ import 32 <<'REG'
 "RelayInclude"="user32.MessageBoxA"
 
 [HKEY_LOCAL_MACHINE\SOFTWARE\Zentrik\Korvane\CurrentVersion]
-"Root"="C:\\Korvane Server"
+"Root"="C:\\Korvane"
 "Version"="4.22"
 
 [HKEY_LOCAL_MACHINE\SOFTWARE\Lumeris\Korvane\CurrentVersion]
 "Server"="1"
-
-[HKEY_LOCAL_MACHINE\{5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8}]
-"LocalPackage"="C:\\windows\\Installer\\efix.msp"
 REG
-echo "Korvane Server 4.22 at C:\\Korvane Server, with a prior eFix registered"
-
+# The prior eFix as the Windows Installer records a product installed for the machine (64-bit view).
+import 64 <<'REG'
+[HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Installer\UserData\S-1-5-18\Products\4A38D2B50E17A9C4F963A0E4C7125D8B\InstallProperties]
+"LocalPackage"="C:\\Windows\\Installer\\3f2a1.msi"
+REG
 cp "$programs/test_service.exe" "$drive/demo/"
 for service in QRBIPC QRBSERVER; do
     wine sc create $service binpath= "C:\\demo\\test_service.exe $service" >/dev/null 2>&1
+    # Each takes a second and a half to stop, as a service that finishes its work first.
     wine reg add "HKLM\\SYSTEM\\CurrentControlSet\\Services\\$service\\Parameters" /v StopPendingMs /t REG_DWORD /d 1500 /f >/dev/null 2>&1
     wine reg add "HKLM\\SYSTEM\\CurrentControlSet\\Services\\$service\\Parameters" /v WaitHint /t REG_DWORD /d 3000 /f >/dev/null 2>&1
     wine sc start $service >/dev/null 2>&1
 done
 sleep 2
-echo "services:"; state QRBIPC; state QRBSERVER
-
+cp dist/tarsenel.exe "$package_dir/"
 for program in kvn4.22.00pf2Server.exe kvn4.22.00pf2Agent.exe QF51730b.exe; do
-    cp "$programs/standin.exe" "$drive/Korvane Package/$program"
+    cp "$programs/standin.exe" "$package_dir/$program"
 done
 cp "$drive/windows/syswow64/msiexec.exe" "$drive/demo/msiexec.wine"
 cp "$programs/standin.exe" "$drive/windows/syswow64/msiexec.exe"
-export STANDIN_RECORD='C:\demo\children.txt'
-echo "package folder C:\\Korvane Package: $(ls "$drive/Korvane Package" | tr '\n' ' ')"
+note "Korvane 4.22 Server in C:\\Korvane, with a prior eFix that the Windows Installer records; its services:"
+state QRBIPC QRBSERVER
+note "The unpacked patch package in $package: $(ls "$package_dir" | tr '\n' ' ')"
+note "STAND-INS: kvn4.22.00pf2Server.exe, kvn4.22.00pf2Agent.exe, QF51730b.exe and msiexec.exe are not the real \
+programs. Each only records its command line and ends with exit code 0: nothing is really installed or removed. \
+QRBIPC and QRBSERVER are test services. The installer and the maintenance tool are the real ones."
 
-say "The installer, silent, on the server"
-run_tarsenel silent
-echo "programs it started (name|command line|current directory):"; sed 's/^/  /' "$drive/demo/children.txt"
-echo "services afterwards (QRBIPC started again; QRBSERVER stays stopped for the patch):"; state QRBIPC; state QRBSERVER
-echo "its log, C:\\windows\\tarsenel_4.22.00pf2.log:"; sed 's/^/  /' "$drive/windows/tarsenel_4.22.00pf2.log"
+say "1. Targeting: version 4.22, and the Server or Agent value under the Lumeris key"
+run 'C:\' 'reg query "HKLM\SOFTWARE\Zentrik\Korvane\CurrentVersion" /v Version /reg:32'
+run 'C:\' 'reg query "HKLM\SOFTWARE\Lumeris\Korvane\CurrentVersion" /reg:32'
 
-say "The installer, interactive, once the patch is recorded as installed"
+say "2. The detection rule, before the install: exit code 1, the patch is not there"
+run 'C:\' 'reg query "HKLM\SOFTWARE\Zentrik\Korvane\KorvaneQX\Patches\kvn4.22.00pf2" /v qxFix /reg:32'
+
+say "3. The silent install, from the package folder"
+run "$package" 'tarsenel.exe silent'
+started
+echo "services afterwards (QRBIPC started again; QRBSERVER waits for you):"
+state QRBIPC QRBSERVER
+installer_log
+note "The patch's setup program writes the detection value and its qxFix records; the stand-in does not, so the \
+demo writes them as the setup would."
 import 32 <<'REG'
 [HKEY_LOCAL_MACHINE\SOFTWARE\Zentrik\Korvane\KorvaneQX\Patches\kvn4.22.00pf2]
 "qxFix"="1"
-REG
-run_tarsenel
-run_tarsenel forcereboot noreboot
-
-say "The maintenance tool: two qxFixes installed"
-import 32 <<'REG'
-[HKEY_LOCAL_MACHINE\SOFTWARE\Zentrik\Korvane\KorvaneQX\Patches\kvn4.22.00pf2]
 "Description"="QX Critical Fix for Korvane 4.22"
 "Group"="Critical"
-"BaseProductCode"="{12345678-ABCD-EF01-2345-6789ABCDEF01}"
-
-[HKEY_LOCAL_MACHINE\SOFTWARE\Zentrik\Korvane\KorvaneQX\Patches\kvn4.22.00pf3]
-"Description"="Follow-up fix"
-"Group"="Maintenance"
 "BaseProductCode"="{12345678-ABCD-EF01-2345-6789ABCDEF01}"
 REG
 import 64 <<'REG'
 [HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Installer\UserData\S-1-5-18\Products\87654321DCBA10FE32547698BADCFE10\Patches\D3C2B1A0F5E4170628394A5B6C7D8E9F]
 "DisplayName"="QX Critical Fix kvn4.22.00pf2"
-"Installed"="20061129"
-
-[HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Installer\UserData\S-1-5-18\Products\87654321DCBA10FE32547698BADCFE10\Patches\4C3D2E1F6A5B887996051423BADCFE01]
-"DisplayName"="QX Critical Fix kvn4.22.00pf3"
-"Installed"="20061214"
+"Installed"="20240514"
 REG
-rm -f "$drive/demo/children.txt"
-show "velbrin.exe LIST"
-code=0; wine "$root/dist/velbrin.exe" LIST 2>/dev/null || code=$?
-echo; echo "exit code: $code"
-show 'velbrin.exe "LOG=C:\demo\velbrin.log" DEBUG REMOVE ALL'
-code=0; wine "$root/dist/velbrin.exe" 'LOG=C:\demo\velbrin.log' DEBUG REMOVE ALL 2>/dev/null || code=$?
-echo; echo "exit code: $code"
-echo "programs it started:"; sed 's/^/  /' "$drive/demo/children.txt"
-echo "its log, C:\\demo\\velbrin.log:"; sed 's/^/  /' "$drive/demo/velbrin.log"
+echo "After exit code 0 on a server: start the server service (or restart the machine)."
+run 'C:\' 'sc start QRBSERVER'
+sleep 1
+state QRBIPC QRBSERVER
+
+say "4. The detection rule, after the install: exit code 0, the patch is there"
+run 'C:\' 'reg query "HKLM\SOFTWARE\Zentrik\Korvane\KorvaneQX\Patches\kvn4.22.00pf2" /v qxFix /reg:32'
+
+say "5. The same job again on the patched server: refused before anything changes"
+run "$package" 'tarsenel.exe silent'
+started
+echo "services afterwards (neither was stopped):"
+state QRBIPC QRBSERVER
+installer_log
+
+say "6. The silent inventory"
+rm -f "$drive/windows/temp/qxfix-inventory.log"
+run 'C:\' 'velbrin.exe SILENT LOG=C:\Windows\Temp\qxfix-inventory.log LIST'
+echo "C:\\Windows\\Temp\\qxfix-inventory.log (-> marks a tab, each line ends in CR LF):"
+sed -e 's/\r$//' -e 's/\t/-> /g' "$drive/windows/temp/qxfix-inventory.log" | indent
+note "Into a folder that does not exist, the inventory collects nothing and says so with exit code 1:"
+run 'C:\' 'velbrin.exe SILENT LOG=C:\Missing\qxfix-inventory.log LIST'
+
+say "7. Removing the patch with the maintenance tool"
+run 'C:\' 'velbrin.exe SILENT LOG=C:\Windows\Temp\qxfix-remove.log REMOVE kvn4.22.00pf2'
+started
+echo "C:\\Windows\\Temp\\qxfix-remove.log:"
+indent < "$drive/windows/temp/qxfix-remove.log"
+note "The maintenance tool never writes the registry: the detection value goes only when the patch's own \
+uninstall removes it. The stand-in msiexec removed nothing, so it is still there:"
+run 'C:\' 'reg query "HKLM\SOFTWARE\Zentrik\Korvane\KorvaneQX\Patches\kvn4.22.00pf2" /v qxFix /reg:32'
+
+say "8. Silent failures, and the lines that say why"
+note "The same Wine machine now plays an Agent of Korvane 4.21 (QRBSERVER is removed)."
+wine reg delete 'HKLM\SOFTWARE\Zentrik' /f /reg:32 >/dev/null 2>&1
+wine reg delete 'HKLM\SOFTWARE\Lumeris' /f /reg:32 >/dev/null 2>&1
+wine sc stop QRBSERVER >/dev/null 2>&1 || true
+sleep 2
+wine sc delete QRBSERVER >/dev/null 2>&1
+import 32 <<'REG'
+[HKEY_LOCAL_MACHINE\SOFTWARE\Zentrik\Korvane\CurrentVersion]
+"Root"="C:\\Korvane"
+"Version"="4.21"
+
+[HKEY_LOCAL_MACHINE\SOFTWARE\Lumeris\Korvane\CurrentVersion]
+"Agent"="1"
+REG
+bold "A machine that is not version 4.22:"
+run "$package" 'tarsenel.exe silent'
+started
+installer_log
+note "A dialog appears only where someone can see it; a job run by a deployment agent's service shows none and \
+goes on."
+
+bold "An Agent of 4.22 whose package folder lacks its setup program (an incomplete copy):"
+wine reg add 'HKLM\SOFTWARE\Zentrik\Korvane\CurrentVersion' /v Version /d 4.22 /f /reg:32 >/dev/null 2>&1
+rm "$package_dir/kvn4.22.00pf2Agent.exe"
+run "$package" 'tarsenel.exe silent'
+started
+echo "services afterwards (the run started again the service it had stopped):"
+state QRBIPC
+installer_log
+cp "$programs/standin.exe" "$package_dir/kvn4.22.00pf2Agent.exe"
+
+bold "A command line with contradicting reboot words:"
+run "$package" 'tarsenel.exe silent noreboot forcereboot'
+installer_log
 
 cp "$drive/demo/msiexec.wine" "$drive/windows/syswow64/msiexec.exe"
 wineserver -k
