@@ -163,3 +163,52 @@ void PrintMessage(const char* message)
     OsWriteStdout("\n", 1);
     OsWriteStdout(message, strlen(message));
 }
+
+// The console copy of a "Line" target: the message and a line break.
+static void PrintLine(const char* message)
+{
+    char line[kMessageSize + 1];
+    FormatText(line, sizeof line, "%s\n", message);
+    PrintMessage(line);
+}
+
+void Report(MessageTarget target, const char* text)
+{
+    switch (target) {
+    case kToLog:
+        WriteLog(text);
+        break;
+    case kToDebugLog:
+        WriteDebugLog(text);
+        break;
+    case kToConsole:
+        PrintMessage(text);
+        break;
+    case kToConsoleThenLog:
+        PrintMessage(text);
+        WriteLog(text);
+        break;
+    case kToLogThenConsole:
+        WriteLog(text);
+        PrintMessage(text);
+        break;
+    case kToConsoleLineThenLog:
+        PrintLine(text);
+        WriteLog(text);
+        break;
+    case kToLogThenConsoleLine:
+        WriteLog(text);
+        PrintLine(text);
+        break;
+    }
+}
+
+void ReportFormat(MessageTarget target, const char* format, ...)
+{
+    char message[kMessageSize];
+    va_list arguments;
+    va_start(arguments, format);
+    FormatTextV(message, sizeof message, format, arguments);
+    va_end(arguments);
+    Report(target, message);
+}
