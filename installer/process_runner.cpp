@@ -11,9 +11,9 @@ static const size_t kCommandLineSize = 32767;
 static const OsDword kDirectorySize = 260;
 static const char kFailurePrefix[] = "Failed to create process for ";
 
-// The box is shown in every mode, silent and unattended runs included: it is the only word the
-// user gets that the child never ran. The log gets the same text with Windows' reason, first, so
-// that it says why even while the box waits, and where no one can see the box.
+// The box is shown in every mode, silent and unattended runs included, wherever someone can see it:
+// the child never ran. The log gets the same text with Windows' reason, first, so that it says why
+// even while the box waits, and where no one can see the box.
 static void ReportCreateFailure(const char* commandLine, OsDword error)
 {
     char message[sizeof kFailurePrefix + kCommandLineSize];
