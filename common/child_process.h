@@ -29,7 +29,8 @@ int QuoteProgramInDirectory(char* commandLine, size_t size, const char* director
 
 // Starts commandLine without a window, in workingDirectory (the parent's own when null), waits for
 // its end without a time limit and closes its handles. Returns true when the child was created (its
-// exit code then in *exitCode, kExitCodeUnknown when unreadable), false when it was not.
+// exit code then in *exitCode, kExitCodeUnknown when unreadable), false when it was not: the last
+// error is then CreateProcess's own.
 bool RunChildAndWait(char* commandLine, const char* workingDirectory, OsDword* exitCode);
 
 #endif

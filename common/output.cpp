@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "common/dialog.h"
 #include "common/korvane.h"
 #include "common/text.h"
 #include "platform/os.h"
@@ -49,6 +50,8 @@ static void FormInstallerLogPath()
         path[0] = 0;
 }
 
+// Where no one can see the box, there is nowhere to put its text: the log is what failed. The line
+// is lost either way, and the program goes on.
 static void ReportOpenFailure()
 {
     char message[kMessageSize];
@@ -56,7 +59,7 @@ static void ReportOpenFailure()
                "The %s application has encountered a problem opening the log file %s. Please contact your "
                "local Administrator or Zentrik technical support for further assistance with this error.",
                g_outputSettings.programName, g_outputSettings.logFileName);
-    OsMessageBox(nullptr, message, "Application Execution Error", OS_MB_OK | OS_MB_ICONERROR);
+    ShowDialog(message, "Application Execution Error", OS_MB_ICONERROR);
 }
 
 // The longest log line, its CR LF included. The longest message the programs write (the help text,
@@ -162,4 +165,53 @@ void PrintMessage(const char* message)
     if (g_outputSettings.console <= 0) return;
     OsWriteStdout("\n", 1);
     OsWriteStdout(message, strlen(message));
+}
+
+// The console copy of a "Line" target: the message and a line break.
+static void PrintLine(const char* message)
+{
+    char line[kMessageSize + 1];
+    FormatText(line, sizeof line, "%s\n", message);
+    PrintMessage(line);
+}
+
+void Report(MessageTarget target, const char* text)
+{
+    switch (target) {
+    case kToLog:
+        WriteLog(text);
+        break;
+    case kToDebugLog:
+        WriteDebugLog(text);
+        break;
+    case kToConsole:
+        PrintMessage(text);
+        break;
+    case kToConsoleThenLog:
+        PrintMessage(text);
+        WriteLog(text);
+        break;
+    case kToLogThenConsole:
+        WriteLog(text);
+        PrintMessage(text);
+        break;
+    case kToConsoleLineThenLog:
+        PrintLine(text);
+        WriteLog(text);
+        break;
+    case kToLogThenConsoleLine:
+        WriteLog(text);
+        PrintLine(text);
+        break;
+    }
+}
+
+void ReportFormat(MessageTarget target, const char* format, ...)
+{
+    char message[kMessageSize];
+    va_list arguments;
+    va_start(arguments, format);
+    FormatTextV(message, sizeof message, format, arguments);
+    va_end(arguments);
+    Report(target, message);
 }

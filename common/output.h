@@ -36,6 +36,24 @@ void WriteLog(const char* message);
 void WriteDebugLog(const char* message);
 void PrintMessage(const char* message);
 
+// Where a message goes: the application log, the debug log, the console, or the console and the
+// application log in the order named. A "Line" console copy ends its own line, for a message that the
+// console shows before the usage text or as the last word of a run.
+enum MessageTarget {
+    kToLog,
+    kToDebugLog,
+    kToConsole,
+    kToConsoleThenLog,
+    kToLogThenConsole,
+    kToConsoleLineThenLog,
+    kToLogThenConsoleLine,
+};
+
+// The way the programs write a message: the text as it stands, or formatted printf-style into
+// kMessageSize bytes (cut to fit), to the target's destinations in its order.
+void Report(MessageTarget target, const char* text);
+void ReportFormat(MessageTarget target, const char* format, ...) TEXT_PRINTF_FORMAT(2, 3);
+
 // Whether a line of WriteLog or WriteDebugLog could not be written since UseInstallerOutputSettings or
 // UseMaintenanceOutputSettings, for a program whose exit code must tell that its log is incomplete.
 bool LogLinesLost();

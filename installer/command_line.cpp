@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "common/dialog.h"
 #include "common/korvane.h"
 #include "common/output.h"
 #include "common/text.h"
@@ -9,6 +10,10 @@
 #include "platform/os.h"
 
 static const char kParametersCaption[] = "QX Critical Fix (qxFix) Command Line Parameters";
+static const char kInvalidParameters[] =
+    "Invalid command line parameters, the QX Critical Fix did not install.  Please try again.";
+static const char kRebootConflict[] = "Invalid command line parameters - multiple reboot parameters specified, the "
+                                      "QX Critical Fix did not install.  Please try again.";
 static const char kDefaultMsiLogName[] = PATCH_NAME ".log";
 
 // The help words, in the order they are looked for.
@@ -52,30 +57,66 @@ static bool LowerCopy(const char* argument, char* scratch, size_t size)
     return true;
 }
 
-static void ShowParametersError(const char* text)
+// Whether the argument holds "log=", letter case ignored. One too long to hold holds no log path.
+static bool HoldsLogWord(const char* argument)
 {
-    OsMessageBox(nullptr, text, kParametersCaption, OS_MB_OK | OS_MB_ICONERROR);
+    char scratch[kMaxArgumentLength + 1];
+    return LowerCopy(argument, scratch, sizeof scratch) && strstr(scratch, "log=") != nullptr;
 }
 
-// Every word is looked at, so that the reboot words are all taken in; "forcereboot" clears an
-// earlier "noreboot". Returns whether every word was accepted.
+static bool IsRebootWord(const char* argument)
+{
+    return CompareIgnoreCase(argument, "forcereboot") == 0 || CompareIgnoreCase(argument, "noreboot") == 0;
+}
+
+static bool IsRefusedWord(const char* argument)
+{
+    return !IsListed(argument, kPlainWords) && !IsListed(argument, kHelpWords) && !IsRebootWord(argument) &&
+           !HoldsLogWord(argument);
+}
+
+// Every word is looked at, so that the reboot words are all taken in, whatever their order. Returns
+// whether every word was accepted.
 static bool AcceptsEveryArgument(int argc, char* argv[], InstallOptions* options)
 {
     bool valid = true;
     for (int i = 1; i < argc; ++i) {
-        char scratch[kMaxArgumentLength + 1];
-        if (IsListed(argv[i], kPlainWords) || IsListed(argv[i], kHelpWords)) {
-            continue;
-        } else if (CompareIgnoreCase(argv[i], "forcereboot") == 0) {
+        if (CompareIgnoreCase(argv[i], "forcereboot") == 0)
             options->forceReboot = 1;
-            options->noReboot = 0;
-        } else if (CompareIgnoreCase(argv[i], "noreboot") == 0) {
+        else if (CompareIgnoreCase(argv[i], "noreboot") == 0)
             options->noReboot = 1;
-        } else if (!LowerCopy(argv[i], scratch, sizeof scratch) || strstr(scratch, "log=") == nullptr) {
+        else if (IsRefusedWord(argv[i]))
             valid = false;
-        }
     }
     return valid;
+}
+
+// The room a refusal's line gives the words it names; a longer list is cut.
+enum { kRefusedWordsSize = 2048 };
+
+// The words from position first to last - 1 that pass the test, each in double quotes after a blank,
+// as given (cut to fit words, size bytes).
+static void ListWords(char* argv[], int first, int last, bool (*test)(const char*), char* words, size_t size)
+{
+    words[0] = 0;
+    for (int i = first; i < last; ++i) {
+        size_t length = strlen(words);
+        if (test(argv[i])) FormatText(words + length, size - length, " \"%s\"", argv[i]);
+    }
+}
+
+// A refused command line is logged with the dialog's text and the words refused, before the dialog:
+// the log then says why even while the dialog waits, or where no one can see it.
+static int RefuseCommandLine(const char* text, const char* words)
+{
+    char line[kMessageSize + kRefusedWordsSize];
+    if (words[0])
+        FormatText(line, sizeof line, "%s Words refused:%s", text, words);
+    else
+        CopyTextCut(line, sizeof line, text);
+    WriteLog(line);
+    ShowDialog(text, kParametersCaption, OS_MB_ICONERROR);
+    return 1;
 }
 
 // Splits value into drive, directory, file name and extension, as _splitpath does.
@@ -151,36 +192,42 @@ int QuoteMsiLogPath(const char* path, char* argument, size_t size)
     return FormatText(argument, size, "\\\"%s%.*s\\\"", path, static_cast<int>(trailing), path + length - trailing);
 }
 
-// Builds msiLogPath from the first word holding "log=", or the default name in the Windows directory.
-static int FindMsiLogPath(int argc, char* argv[])
+// The position of the first word holding "log=", or 0 when none does. The word check has refused
+// every word too long to look into.
+static int FindLogWord(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i)
+        if (HoldsLogWord(argv[i])) return i;
+    return 0;
+}
+
+// Builds msiLogPath from the word at logWord, or the default name in the Windows directory.
+static int FindMsiLogPath(char* argv[], int logWord)
 {
     char windowsDirectory[256];
     OsDword needed = OsExpandEnvironmentStrings("%windir%", windowsDirectory, sizeof windowsDirectory);
     if (needed == 0 || needed > sizeof windowsDirectory) return -1;
-    for (int i = 1; i < argc; ++i) {
-        char scratch[kMaxArgumentLength + 1];
-        if (!LowerCopy(argv[i], scratch, sizeof scratch)) return -1;
-        const char* found = strstr(scratch, "log=");
-        if (found) return BuildMsiLogPath(found + 4, windowsDirectory, msiLogPath, sizeof msiLogPath);
-    }
-    return BuildMsiLogPath("", windowsDirectory, msiLogPath, sizeof msiLogPath);
+    char scratch[kMaxArgumentLength + 1] = "";
+    if (logWord && !LowerCopy(argv[logWord], scratch, sizeof scratch)) return -1;
+    const char* found = strstr(scratch, "log=");
+    return BuildMsiLogPath(found ? found + 4 : "", windowsDirectory, msiLogPath, sizeof msiLogPath);
 }
 
 // The first word holding "log=" chooses the Windows Installer log path. A path holding a double quote
 // cannot be passed on, and one too long for msiArguments cannot either: both are refused.
-static int ChooseMsiLogPath(int argc, char* argv[])
+static int ChooseMsiLogPath(char* argv[], int logWord)
 {
-    if (FindMsiLogPath(argc, argv) != 0 || strchr(msiLogPath, '"') != nullptr) return -1;
+    if (FindMsiLogPath(argv, logWord) != 0 || strchr(msiLogPath, '"') != nullptr) return -1;
     return QuoteMsiLogPath(msiLogPath, msiLogArgument, sizeof msiLogArgument);
 }
 
-// The help dialog, then the narrower copy in the log.
+// The help dialog, then the narrower copy in the log (also where no one can see the dialog).
 static void ShowHelp()
 {
     char dialogText[kHelpDialogLength + 1];
     char logText[kHelpLogLength + 1];
     BuildHelpDialogText(dialogText, sizeof dialogText);
-    OsMessageBox(nullptr, dialogText, kParametersCaption, OS_MB_OK | OS_MB_ICONINFORMATION);
+    ShowDialog(dialogText, kParametersCaption, OS_MB_ICONINFORMATION);
     BuildHelpLogText(logText, sizeof logText);
     WriteLog(logText);
 }
@@ -230,22 +277,23 @@ int RunCommandLinePhase(int argc, char* argv[], InstallOptions* options)
     InitInstallOptions(options);
     msiLogPath[0] = 0;
     msiLogArgument[0] = 0;
+    char words[kRefusedWordsSize];
     if (argc > 1) {
         if (!AcceptsEveryArgument(argc, argv, options)) {
-            ShowParametersError(
-                "Invalid command line parameters, the QX Critical Fix did not install.  Please try again.");
-            return 1;
+            ListWords(argv, 1, argc, IsRefusedWord, words, sizeof words);
+            return RefuseCommandLine(kInvalidParameters, words);
         }
+        // "noreboot" and "forcereboot" contradict each other in either order.
         if (options->forceReboot == 1 && options->noReboot == 1) {
-            ShowParametersError("Invalid command line parameters - multiple reboot parameters specified, the QX "
-                                "Critical Fix did not install.  Please try again.");
-            return 1;
+            ListWords(argv, 1, argc, IsRebootWord, words, sizeof words);
+            return RefuseCommandLine(kRebootConflict, words);
         }
     }
-    if (ChooseMsiLogPath(argc, argv) != 0) {
-        // A log path too long to hold is refused like any other invalid word.
-        ShowParametersError("Invalid command line parameters, the QX Critical Fix did not install.  Please try again.");
-        return 1;
+    int logWord = FindLogWord(argc, argv);
+    if (ChooseMsiLogPath(argv, logWord) != 0) {
+        // A log path that cannot be held or passed on is refused like any other invalid word.
+        ListWords(argv, logWord, logWord ? logWord + 1 : 0, HoldsLogWord, words, sizeof words);
+        return RefuseCommandLine(kInvalidParameters, words);
     }
     for (const char* word : kHelpWords) {
         if (FindArgument(argv, argc, word)) {

@@ -1,6 +1,8 @@
 #include "installer/process_runner.h"
 
 #include "common/child_process.h"
+#include "common/dialog.h"
+#include "common/output.h"
 #include "common/text.h"
 
 // The longest command line CreateProcess takes, its NUL included: a command is never cut to fit.
@@ -9,13 +11,17 @@ static const size_t kCommandLineSize = 32767;
 static const OsDword kDirectorySize = 260;
 static const char kFailurePrefix[] = "Failed to create process for ";
 
-// The box is shown in every mode, silent and unattended runs included: it is the only word the
-// user gets that the child never ran.
-static void ReportCreateFailure(const char* commandLine)
+// The box is shown in every mode, silent and unattended runs included, wherever someone can see it:
+// the child never ran. The log gets the same text with Windows' reason, first, so that it says why
+// even while the box waits, and where no one can see the box.
+static void ReportCreateFailure(const char* commandLine, OsDword error)
 {
     char message[sizeof kFailurePrefix + kCommandLineSize];
+    char line[sizeof message + sizeof " (Windows error 4294967295)"];
     FormatText(message, sizeof message, "%s%s", kFailurePrefix, commandLine);
-    OsMessageBox(nullptr, message, "Failed to create process", OS_MB_OK | OS_MB_ICONERROR);
+    FormatText(line, sizeof line, "%s (Windows error %lu)", message, static_cast<unsigned long>(error));
+    WriteLog(line);
+    ShowDialog(message, "Failed to create process", OS_MB_ICONERROR);
 }
 
 int RunProcess(const char* command, CommandPlace place, OsDword* exitCode)
@@ -23,18 +29,29 @@ int RunProcess(const char* command, CommandPlace place, OsDword* exitCode)
     // Read every time, whatever the place: the child works in it too.
     char directory[kDirectorySize];
     OsDword directoryLength = OsGetCurrentDirectory(sizeof directory, directory);
+    const OsDword directoryError = directoryLength == 0 ? OsGetLastError() : OsDword{OS_ERROR_FILENAME_EXCED_RANGE};
     const char* workingDirectory = directoryLength > 0 && directoryLength < sizeof directory ? directory : nullptr;
 
+    // A command that cannot be formed never reaches CreateProcess; it is reported with the error that
+    // Windows gave the step that failed, or with the one CreateProcess gives a command line too long.
     char commandLine[kCommandLineSize];
     int formed = -1;
+    OsDword formError = OS_ERROR_FILENAME_EXCED_RANGE;
     if (place == kCommandAsGiven)
         formed = CopyText(commandLine, sizeof commandLine, command);
     else if (workingDirectory)
         formed = QuoteProgramInDirectory(commandLine, sizeof commandLine, workingDirectory, command);
+    else
+        formError = directoryError;
+    if (formed != 0) {
+        ReportCreateFailure(command, formError);
+        return 1;
+    }
 
     OsDword code = kExitCodeUnknown;
-    if (formed != 0 || !RunChildAndWait(commandLine, workingDirectory, &code)) {
-        ReportCreateFailure(formed == 0 ? commandLine : command);
+    if (!RunChildAndWait(commandLine, workingDirectory, &code)) {
+        OsDword error = OsGetLastError();
+        ReportCreateFailure(commandLine, error);
         return 1;
     }
     if (exitCode) *exitCode = code;

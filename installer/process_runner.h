@@ -12,8 +12,9 @@ enum CommandPlace {
 
 // Starts command without a window, in the current directory, and waits for it without a time limit.
 // Returns 0 when the child was started and has ended (its exit code then in *exitCode, when exitCode
-// is not null), or 1 when it could not be created: the "Failed to create process" box has then been
-// shown, in every mode.
+// is not null), or 1 when it could not be created: the log then has "Failed to create process for
+// <command line> (Windows error <n>)", and the "Failed to create process" box has been shown, in
+// every mode, where someone can see it.
 int RunProcess(const char* command, CommandPlace place, OsDword* exitCode);
 
 #endif

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "common/child_process.h"
+#include "common/dialog.h"
 #include "common/guid_text.h"
 #include "common/installer_exit_codes.h"
 #include "common/korvane.h"
@@ -46,7 +47,7 @@ struct ServicesStopped {
 static const ProductService kSupportService = {"QRBIPC", "Support"};
 static const ProductService kServerService = {"QRBSERVER", "Server"};
 
-static void ShowError(const char* text) { OsMessageBox(nullptr, text, kCaption, OS_MB_OK | OS_MB_ICONERROR); }
+static void ShowError(const char* text) { ShowDialog(text, kCaption, OS_MB_ICONERROR); }
 
 // A failure the user sees in a dialog only in an interactive run, and in the log always.
 static void ReportFailure(const InstallOptions* options, const char* text)

@@ -79,6 +79,15 @@ void OsWriteStdout(const char* data, size_t length);
 enum { OS_MB_OK = 0x0, OS_MB_ICONERROR = 0x10, OS_MB_ICONINFORMATION = 0x40, OS_IDOK = 1 };
 int OsMessageBox(void* owner, const char* text, const char* caption, unsigned type);
 
+// ---- Who sees a dialog, and the last error (GetLastError) ----
+// Nonzero when a person can see a dialog of this process: its window station is visible and, from
+// Windows Vista on, it does not run in session 0. A service's window station and session 0 have no
+// one to close a message box, which then never returns.
+int OsCanShowDialog(void);
+// The calling thread's last error, as the failed call that returned 0 left it.
+OsDword OsGetLastError(void);
+enum { OS_ERROR_FILENAME_EXCED_RANGE = 206 }; // what CreateProcessA says of a command line too long
+
 // ---- Registry (RegOpenKeyExA, RegQueryValueExA, RegEnumKeyExA, RegEnumValueA, RegCloseKey) ----
 typedef struct OsKeyTag* OsKey;
 #define OS_HKEY_LOCAL_MACHINE ((OsKey)(uintptr_t)0x80000002u)

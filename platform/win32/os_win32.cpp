@@ -59,6 +59,7 @@ static_assert(OS_MOVEFILE_DELAY_UNTIL_REBOOT == MOVEFILE_DELAY_UNTIL_REBOOT, "Mo
 static_assert(OS_MB_OK == MB_OK && OS_MB_ICONERROR == MB_ICONERROR && OS_MB_ICONINFORMATION == MB_ICONINFORMATION &&
                   OS_IDOK == IDOK,
               "message box");
+static_assert(OS_ERROR_FILENAME_EXCED_RANGE == ERROR_FILENAME_EXCED_RANGE, "last error");
 static_assert(OS_KEY_READ == KEY_READ && OS_KEY_WOW64_64KEY == KEY_WOW64_64KEY && OS_KEY_WOW64_32KEY == KEY_WOW64_32KEY,
               "registry access");
 static_assert(OS_REG_NONE == REG_NONE && OS_REG_SZ == REG_SZ && OS_REG_EXPAND_SZ == REG_EXPAND_SZ &&
@@ -130,6 +131,37 @@ int OsMessageBox(void* owner, const char* text, const char* caption, unsigned ty
 {
     return MessageBoxA(static_cast<HWND>(owner), text, caption, type);
 }
+
+// ---- Who sees a dialog, and the last error ----
+
+// Before Vista the desktop of the first user who logs on is in session 0 too; from Vista on, session
+// 0 holds only services. The manifest declares the Windows versions the program knows, but this test
+// does not depend on it.
+static bool IsVistaOrLater()
+{
+    OSVERSIONINFOEXA version = {};
+    version.dwOSVersionInfoSize = sizeof version;
+    version.dwMajorVersion = 6;
+    DWORDLONG condition = VerSetConditionMask(0, VER_MAJORVERSION, VER_GREATER_EQUAL);
+    return VerifyVersionInfoA(&version, VER_MAJORVERSION, condition) != FALSE;
+}
+
+// A dialog is hidden only on what Windows said: window-station flags that were read and lack
+// WSF_VISIBLE, or a session that was read and is 0. A call that fails says nothing, and the dialog is
+// shown, as it always was. The window-station handle belongs to the process and is not closed.
+int OsCanShowDialog(void)
+{
+    USEROBJECTFLAGS flags = {};
+    HWINSTA station = GetProcessWindowStation();
+    if (station && GetUserObjectInformationA(station, UOI_FLAGS, &flags, sizeof flags, nullptr) &&
+        (flags.dwFlags & WSF_VISIBLE) == 0)
+        return 0;
+    DWORD session = 0;
+    if (IsVistaOrLater() && ProcessIdToSessionId(GetCurrentProcessId(), &session) && session == 0) return 0;
+    return 1;
+}
+
+OsDword OsGetLastError(void) { return GetLastError(); }
 
 long OsRegOpenKeyEx(OsKey root, const char* subKey, OsDword options, OsDword access, OsKey* result)
 {

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "tests/e2e/support/wine.h"
+#include "tests/shared/command_words.h"
 #include "tests/shared/tarsenel_dialogs.h"
 
 namespace
@@ -39,24 +40,28 @@ TEST_F(InstallerCommandLine, HelpShowsTheInformationDialogAndLogsTheHelpText)
     EXPECT_EQ(run.out, "");
 }
 
-TEST_F(InstallerCommandLine, RejectedWordsShowTheErrorDialogAndWriteNoLog)
+TEST_F(InstallerCommandLine, RejectedWordsShowTheErrorDialogAndLogItsTextWithTheWords)
 {
     const struct {
         std::vector<std::string> words;
         const char* text;
+        const char* refused;
     } cases[] = {
-        {{"bogus"}, kInvalidParameters},
-        {{"forcereboot", "noreboot"}, kRebootConflict},
+        {{"bogus", "silent", "-s"}, kInvalidParameters, "\"bogus\" \"-s\""},
+        {{"forcereboot", "noreboot"}, kRebootConflict, "\"forcereboot\" \"noreboot\""},
+        {{"noreboot", "forcereboot"}, kRebootConflict, "\"noreboot\" \"forcereboot\""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.words[0]);
+        SCOPED_TRACE(Words(c.words));
+        SetUp();
         e2e::RunResult run = Run(c.words);
         EXPECT_EQ(run.exitCode, 1);
         ASSERT_EQ(run.dialogs.size(), 1u) << run.err;
         EXPECT_EQ(run.dialogs[0].text, c.text);
         EXPECT_EQ(run.dialogs[0].caption, kParametersCaption);
         EXPECT_EQ(run.dialogs[0].type, 0x10u);
-        EXPECT_FALSE(e2e::FileExists(Log()));
+        EXPECT_EQ(e2e::Lines(Log(), true),
+                  std::vector<std::string>{std::string(c.text) + " Words refused: " + c.refused});
         EXPECT_EQ(run.out, "");
     }
 }

@@ -63,8 +63,7 @@ struct FailRule {
 };
 std::map<std::string, FailRule> g_failures;
 // The calling thread's last error, set by every failing BOOL- or handle-returning call as Windows
-// sets it. The seam has no call that reads it (the programs never ask), so it is kept for the model's
-// sake and for a debugger.
+// sets it, and read by OsGetLastError.
 OsDword g_lastError = 0;
 
 bool ShouldFail(const char* call, long* error)
@@ -228,6 +227,7 @@ std::map<std::string, std::string> g_shortPaths;
 std::vector<std::string> g_delayedDeletes;
 std::vector<fake::Copy> g_copies;
 std::vector<fake::Dialog> g_dialogs;
+bool g_dialogsVisible = true;
 std::string g_stdout;
 std::vector<fake::Output> g_outputs;
 std::vector<std::optional<std::vector<uint8_t>>> g_smbiosTables;
@@ -398,6 +398,7 @@ void Reset()
 {
     g_failures.clear();
     g_lastError = 0;
+    g_dialogsVisible = true;
     g_localMachine.children.clear();
     g_localMachine.values.clear();
     g_localMachine.readOnly = false;
@@ -544,6 +545,8 @@ void SetShortPath(const std::string& longPath, const std::string& shortPath)
 const std::vector<std::string>& DelayedDeletes() { return g_delayedDeletes; }
 const std::vector<Copy>& Copies() { return g_copies; }
 const std::vector<Dialog>& Dialogs() { return g_dialogs; }
+
+void SetDialogsVisible(bool visible) { g_dialogsVisible = visible; }
 const std::string& Stdout() { return g_stdout; }
 const std::vector<Output>& Outputs() { return g_outputs; }
 
@@ -670,8 +673,18 @@ void OsWriteStdout(const char* data, size_t length)
     g_outputs.push_back(fake::Output{"stdout", std::string(data, length)});
 }
 
+// ---- Who sees a dialog, and the last error ----
+int OsCanShowDialog(void) { return g_dialogsVisible ? 1 : 0; }
+
+OsDword OsGetLastError(void) { return g_lastError; }
+
 int OsMessageBox(void*, const char* text, const char* caption, unsigned type)
 {
+    if (!g_dialogsVisible) {
+        fprintf(stderr, "fake: message box \"%s\" (%s) where no one can see it: on Windows it never returns\n", caption,
+                text);
+        abort();
+    }
     g_dialogs.push_back(fake::Dialog{text, caption, type});
     return OS_IDOK;
 }

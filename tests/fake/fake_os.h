@@ -110,6 +110,11 @@ struct Output {
 };
 const std::vector<Output>& Outputs();
 
+// ---- Who sees a dialog ----
+// Whether a person can see the program's dialogs (OsCanShowDialog); true after Reset. A message box
+// shown while no one can stops the test run with a message, since on Windows it would never return.
+void SetDialogsVisible(bool visible);
+
 // ---- Raw SMBIOS tables ----
 // One entry per WMI instance; std::nullopt is an instance whose "SMBiosData" cannot be read.
 void SetSmbiosTables(const std::vector<std::optional<std::vector<uint8_t>>>& tables, long status = 1);

@@ -57,8 +57,6 @@ TEST_F(CommandLineTest, WordsSettleTheOptionsTheWindowsInstallerTextAndTheLogLin
          "/qb REBOOT=ReallySuppress /L+ C:\\WINDOWS\\kvn4.22.00pf2.log "},
         {{"unattended", "forcereboot"},                   0, 1, 0, 1, {kUnattended, kReboot, kDebug},
          "/qb REBOOT=Force /L+ C:\\WINDOWS\\kvn4.22.00pf2.log "},
-        {{"noreboot", "forcereboot"},                     0, 0, 0, 1, {kReboot, kDebug},
-         "REBOOT=Force /L+ C:\\WINDOWS\\kvn4.22.00pf2.log "},
         {{"noreboot"},                                    0, 0, 1, 1, {kNoReboot, kDebug},
          "REBOOT=ReallySuppress /L+ C:\\WINDOWS\\kvn4.22.00pf2.log "},
         {{"debug", "verbose"},                            0, 0, 0, 1, {kReboot, kVerbose},
@@ -91,22 +89,27 @@ TEST_F(CommandLineTest, WordsSettleTheOptionsTheWindowsInstallerTextAndTheLogLin
     }
 }
 
-TEST_F(CommandLineTest, RejectedCommandLinesShowTheirDialogAndLogNothing)
+TEST_F(CommandLineTest, RejectedCommandLinesShowTheirDialogAndLogItsTextWithTheWordsRefused)
 {
+    const std::string longWord = std::string("log=") + std::string(256, 'x');     // longer than 259
+    const std::string longPath = std::string("log=c:\\") + std::string(250, 'x'); // path longer than 255
+    const std::string quotedPath = "log=c:\\my \"logs\"\\fix.log";                // a quote cannot be passed on
     const struct {
         std::vector<std::string> words;
         const char* text;
+        std::string refused; // as the log names them
     } cases[] = {
-        {{"silent=1"}, kInvalidParameters},
-        {{"-s"}, kInvalidParameters},
-        {{"-a", "silent"}, kInvalidParameters},
-        {{"help", "bogus"}, kInvalidParameters},
-        {{"silent", std::string("log=") + std::string(256, 'x')}, kInvalidParameters}, // longer than 259
-        {{std::string("log=c:\\") + std::string(250, 'x')}, kInvalidParameters},       // path longer than 255
-        {{"log=c:\\my \"logs\"\\fix.log"}, kInvalidParameters}, // a quote cannot be passed on to the Windows Installer
-
-        {{"forcereboot", "noreboot"}, kRebootConflict},
-        {{"FORCEREBOOT", "silent", "NoReboot"}, kRebootConflict},
+        {{"silent=1"}, kInvalidParameters, "\"silent=1\""},
+        {{"-s"}, kInvalidParameters, "\"-s\""},
+        {{"-a", "silent", "Bogus"}, kInvalidParameters, "\"-a\" \"Bogus\""},
+        {{"help", "bogus"}, kInvalidParameters, "\"bogus\""},
+        {{"silent", longWord}, kInvalidParameters, "\"" + longWord + "\""},
+        {{"silent", longPath, "log=c:\\second.log"}, kInvalidParameters, "\"" + longPath + "\""},
+        {{quotedPath}, kInvalidParameters, "\"" + quotedPath + "\""},
+        // The reboot words contradict each other in either order; a word refused goes first.
+        {{"forcereboot", "noreboot"}, kRebootConflict, "\"forcereboot\" \"noreboot\""},
+        {{"noreboot", "silent", "FORCEREBOOT"}, kRebootConflict, "\"noreboot\" \"FORCEREBOOT\""},
+        {{"noreboot", "forcereboot", "x"}, kInvalidParameters, "\"x\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Words(c.words));
@@ -117,7 +120,8 @@ TEST_F(CommandLineTest, RejectedCommandLinesShowTheirDialogAndLogNothing)
         EXPECT_EQ(fake::Dialogs()[0].text, c.text);
         EXPECT_EQ(fake::Dialogs()[0].caption, kParametersCaption);
         EXPECT_EQ(fake::Dialogs()[0].type, 0x10u);
-        EXPECT_FALSE(fake::FileExists(kInstallerLog));
+        EXPECT_EQ(LogMessages(kInstallerLog),
+                  std::vector<std::string>{std::string(c.text) + " Words refused: " + c.refused});
     }
 }
 

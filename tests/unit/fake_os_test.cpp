@@ -1,5 +1,6 @@
 // The fake machine itself, where the other tests trust it to be Windows: which registry keys the
-// two views share, and a failure injected under a name that would inject nothing.
+// two views share, a failure injected under a name that would inject nothing, and a message box no
+// one can see.
 #include <string>
 
 #include "tests/unit/machine_test.h"
@@ -73,6 +74,15 @@ TEST_F(FakeMachineTest, FailingACallTheFakeDoesNotKnowStopsTheRun)
     fake::Fail("OsRegOpenKeyEx", OS_ERROR_ACCESS_DENIED);
     OsKey key = nullptr;
     EXPECT_EQ(OsRegOpenKeyEx(OS_HKEY_LOCAL_MACHINE, "SOFTWARE\\Zentrik", 0, OS_KEY_READ, &key), OS_ERROR_ACCESS_DENIED);
+}
+
+// On Windows such a box never closes; a test that shows one must not pass, nor hang.
+TEST_F(FakeMachineTest, AMessageBoxWhereNoOneCanSeeItStopsTheRun)
+{
+    EXPECT_NE(OsCanShowDialog(), 0);
+    fake::SetDialogsVisible(false);
+    EXPECT_EQ(OsCanShowDialog(), 0);
+    EXPECT_DEATH(OsMessageBox(nullptr, "text", "Caption", OS_MB_OK), "where no one can see it");
 }
 
 } // namespace

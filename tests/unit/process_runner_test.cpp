@@ -2,6 +2,7 @@
 // when it cannot be created.
 #include <string>
 
+#include "common/output.h"
 #include "installer/process_runner.h"
 #include "tests/unit/machine_test.h"
 
@@ -14,6 +15,12 @@ const CommandPlace kAsGiven = kCommandAsGiven;
 
 class ProcessRunnerTest : public MachineTest
 {
+  protected:
+    void SetUp() override
+    {
+        MachineTest::SetUp();
+        UseInstallerOutputSettings();
+    }
 };
 
 TEST_F(ProcessRunnerTest, ProgramIsTakenFromTheQuotedCurrentDirectoryOnlyWhenAsked)
@@ -86,24 +93,26 @@ TEST_F(ProcessRunnerTest, UnreadableExitCodeIsNotHandedBackAsSuccess)
     EXPECT_EQ(fake::OpenHandleCount(), 0);
 }
 
-TEST_F(ProcessRunnerTest, ChildThatCannotBeCreatedShowsTheBoxWithTheFormedCommandAndGives1)
+// The box quotes the command line; the log line adds the Windows error that says why.
+TEST_F(ProcessRunnerTest, ChildThatCannotBeCreatedShowsTheBoxLogsTheWindowsErrorAndGives1)
 {
     struct Case {
         const char* label;
         const char* command;
         CommandPlace place;
-        const char* failCall;
+        const char* failCall; // fails with access denied (5)
         std::string text;
+        const char* error;
     };
     const Case cases[] = {
         {"missing program, in the current directory", "missing.exe -a", kInDirectory, nullptr,
-         "Failed to create process for \"C:\\pkg\\missing.exe\" -a"},
+         "Failed to create process for \"C:\\pkg\\missing.exe\" -a", " (Windows error 2)"},
         {"missing program, as given", "C:\\nowhere\\missing.exe -a", kAsGiven, nullptr,
-         "Failed to create process for C:\\nowhere\\missing.exe -a"},
+         "Failed to create process for C:\\nowhere\\missing.exe -a", " (Windows error 2)"},
         {"creation refused", "setup.exe", kInDirectory, "OsCreateProcess",
-         "Failed to create process for \"C:\\pkg\\setup.exe\""},
+         "Failed to create process for \"C:\\pkg\\setup.exe\"", " (Windows error 5)"},
         {"current directory unreadable", "setup.exe /a", kInDirectory, "OsGetCurrentDirectory",
-         "Failed to create process for setup.exe /a"},
+         "Failed to create process for setup.exe /a", " (Windows error 5)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -118,6 +127,7 @@ TEST_F(ProcessRunnerTest, ChildThatCannotBeCreatedShowsTheBoxWithTheFormedComman
         EXPECT_EQ(fake::Dialogs()[0].text, c.text);
         EXPECT_EQ(fake::Dialogs()[0].caption, kCaption);
         EXPECT_EQ(fake::Dialogs()[0].type, static_cast<unsigned>(OS_MB_OK | OS_MB_ICONERROR));
+        EXPECT_EQ(LogMessages(kInstallerLog), std::vector<std::string>{c.text + c.error});
     }
 }
 
@@ -157,6 +167,10 @@ TEST_F(ProcessRunnerTest, LongCommandLinesAreNeverCutAndOneTooLongIsNotStarted)
         EXPECT_TRUE(fake::StartedProcesses().empty());
         ASSERT_EQ(fake::Dialogs().size(), 1u);
         EXPECT_EQ(fake::Dialogs()[0].text.rfind("Failed to create process for setup.exe aaa", 0), 0u);
+        // Logged too, cut to the longest log line.
+        std::vector<std::string> log = LogMessages(kInstallerLog);
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].rfind("Failed to create process for setup.exe aaa", 0), 0u);
     }
 }
 

@@ -1,0 +1,29 @@
+#include "common/directories.h"
+
+#include "common/text.h"
+#include "platform/os.h"
+
+bool GetWindowsDirectoryPath(char* directory, size_t size)
+{
+    OsDword needed = OsExpandEnvironmentStrings("%windir%", directory, static_cast<OsDword>(size));
+    return needed != 0 && needed <= size;
+}
+
+bool GetSystemDirectoryPath(char* directory, size_t size)
+{
+    char windowsDirectory[256];
+    OsDword length = OsGetWindowsDirectory(windowsDirectory, sizeof windowsDirectory);
+    return length != 0 && length < sizeof windowsDirectory &&
+           JoinPath(directory, size, windowsDirectory, "system32") == 0;
+}
+
+bool GetCurrentDirectoryPath(char* directory, size_t size)
+{
+    OsDword length = OsGetCurrentDirectory(static_cast<OsDword>(size), directory);
+    return length != 0 && length < size;
+}
+
+bool GetMsiexecPath(const char* systemDirectory, bool withExtension, char* path, size_t size)
+{
+    return JoinPath(path, size, systemDirectory, withExtension ? "msiexec.exe" : "msiexec") == 0;
+}

@@ -1,0 +1,24 @@
+// The directories that both programs name their files and the programs they start by. Each is read
+// with the call its program has always used, and each helper either gives the whole path or says it
+// could not; none cuts a path to fit.
+#ifndef COMMON_DIRECTORIES_H
+#define COMMON_DIRECTORIES_H
+
+#include <stddef.h>
+
+// The Windows directory as "%windir%" names it (ExpandEnvironmentStringsA): the installer's log, its
+// default Windows Installer log and the Windows Installer it starts are all named from it.
+bool GetWindowsDirectoryPath(char* directory, size_t size);
+
+// The system directory, the Windows directory (GetWindowsDirectoryA) and "system32": where the
+// maintenance tool starts the Windows Installer from, and in.
+bool GetSystemDirectoryPath(char* directory, size_t size);
+
+// The current directory (GetCurrentDirectoryA): the unpacked package folder, for the installer.
+bool GetCurrentDirectoryPath(char* directory, size_t size);
+
+// The Windows Installer program in a system directory: "<system directory>\msiexec", with extension
+// when withExtension is set (the installer names it without, as it always has).
+bool GetMsiexecPath(const char* systemDirectory, bool withExtension, char* path, size_t size);
+
+#endif

@@ -1,0 +1,135 @@
+// Every dialog of both programs where no one can see it, as in a job that a deployment agent runs as
+// a service: nothing is shown, and the run goes on as if OK had been pressed, with the same log lines,
+// the same children, the same service requests and the same exit code as where a person closes it.
+#include <string>
+#include <vector>
+
+#include "installer/tarsenel_main.h"
+#include "maintenance/velbrin_main.h"
+#include "tests/shared/command_words.h"
+#include "tests/unit/machine_test.h"
+
+namespace
+{
+
+const char kRoleKey[] = "SOFTWARE\\Lumeris\\Korvane\\CurrentVersion";
+const char kProductKey[] = "SOFTWARE\\Zentrik\\Korvane\\CurrentVersion";
+const char kToolLog[] = "C:\\missing\\inv.log"; // never written: its folder is missing
+
+// What a run leaves behind, apart from its dialogs.
+struct Outcome {
+    int exitCode;
+    std::vector<std::string> log;
+    std::vector<std::string> commandLines;
+    std::vector<std::string> serviceRequests;
+    std::string out;
+};
+
+enum Fault {
+    kNoFault,
+    kVersion421,
+    kNoVersion,
+    kNoSetupProgram,
+    kSetupFails,
+    kInstallerLogUnwritable,
+};
+
+enum Program { kTarsenel, kVelbrin };
+
+// A Korvane Server with its two services running and its package folder (the current directory)
+// holding the extra fix and the setup program, with the fault given.
+void PrepareServer(Fault fault)
+{
+    fake::AddDirectory("C:\\Korvane");
+    fake::SetString(kProductKey, "Root", "C:\\Korvane");
+    if (fault != kNoVersion) fake::SetString(kProductKey, "Version", fault == kVersion421 ? "4.21" : "4.22");
+    fake::SetString(kRoleKey, "Server", "1");
+    fake::AddService("QRBIPC", fake::ServiceSetup{});
+    fake::AddService("QRBSERVER", fake::ServiceSetup{});
+    fake::AddProgram("C:\\pkg\\QF51730b.exe");
+    if (fault != kNoSetupProgram) fake::AddProgram("C:\\pkg\\kvn4.22.00pf2Server.exe", fault == kSetupFails ? 1603 : 0);
+    if (fault == kInstallerLogUnwritable) fake::Fail("OsAppendToFile", OS_ERROR_ACCESS_DENIED, 0, 1000);
+}
+
+// Runs the program on a new server with the fault given, dialogs seen or not.
+Outcome RunOnce(Program program, const std::vector<std::string>& words, Fault fault, bool dialogsVisible,
+                const char* log)
+{
+    fake::Reset();
+    fake::SetDialogsVisible(dialogsVisible);
+    PrepareServer(fault);
+    Arguments arguments(program == kTarsenel ? "tarsenel.exe" : "velbrin.exe", words);
+    Outcome outcome;
+    outcome.exitCode = program == kTarsenel ? TarsenelMain(arguments.argc(), arguments.argv())
+                                            : VelbrinMain(arguments.argc(), arguments.argv());
+    outcome.log = LogMessages(log);
+    for (const fake::Started& started : fake::StartedProcesses())
+        outcome.commandLines.push_back(started.commandLine);
+    for (const fake::ServiceRequest& request : fake::ServiceRequests())
+        outcome.serviceRequests.push_back(request.request + " " + request.service);
+    outcome.out = fake::Stdout();
+    return outcome;
+}
+
+bool Holds(const std::vector<std::string>& log, const std::string& text)
+{
+    for (const std::string& message : log)
+        if (message.find(text) != std::string::npos) return true;
+    return false;
+}
+
+using DialogTest = MachineTest;
+
+TEST_F(DialogTest, NoDialogIsShownWhereNoOneCanSeeItAndTheRunGoesOnAsAfterOk)
+{
+    struct Case {
+        const char* label;
+        Program program;
+        std::vector<std::string> words;
+        Fault fault;
+        const char* caption; // of the dialogs the run shows where someone sees them
+        bool textLogged;     // the log holds each dialog's text; not so where the log is what failed
+    };
+    const char* parameters = "QX Critical Fix (qxFix) Command Line Parameters";
+    const char* run = "kvn4.22.00pf2 QX Critical Fix (qxFix)";
+    const char* create = "Failed to create process";
+    const char* logError = "Application Execution Error";
+    const Case cases[] = {
+        {"a refused word", kTarsenel, {"silent", "bogus"}, kNoFault, parameters, true},
+        {"reboot words that contradict each other", kTarsenel, {"noreboot", "forcereboot"}, kNoFault, parameters, true},
+        // The log gets the help's narrower copy; the command-line test holds it to the text.
+        {"help", kTarsenel, {"silent", "/?"}, kNoFault, parameters, false},
+        {"version 4.21, silent", kTarsenel, {"silent"}, kVersion421, run, true},
+        {"no version, silent", kTarsenel, {"silent"}, kNoVersion, run, true},
+        {"setup program fails, interactive", kTarsenel, {"noreboot"}, kSetupFails, run, true},
+        {"setup program missing, silent", kTarsenel, {"silent"}, kNoSetupProgram, create, true},
+        {"installer's log unwritable", kTarsenel, {"silent"}, kInstallerLogUnwritable, logError, false},
+        {"velbrin's log in a missing folder",
+         kVelbrin,
+         {"SILENT", "LOG=c:\\missing\\inv.log", "LIST"},
+         kNoFault,
+         logError,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + ", " + Words(c.words));
+        const char* log = c.program == kTarsenel ? kInstallerLog : kToolLog;
+        Outcome seen = RunOnce(c.program, c.words, c.fault, true, log);
+        std::vector<fake::Dialog> dialogs = fake::Dialogs();
+        ASSERT_FALSE(dialogs.empty()) << "the case shows no dialog where someone sees it";
+        for (const fake::Dialog& dialog : dialogs) {
+            EXPECT_EQ(dialog.caption, c.caption);
+            if (c.textLogged) EXPECT_TRUE(Holds(seen.log, dialog.text)) << dialog.text;
+        }
+
+        Outcome unseen = RunOnce(c.program, c.words, c.fault, false, log);
+        EXPECT_TRUE(fake::Dialogs().empty());
+        EXPECT_EQ(unseen.exitCode, seen.exitCode);
+        EXPECT_EQ(unseen.log, seen.log);
+        EXPECT_EQ(unseen.commandLines, seen.commandLines);
+        EXPECT_EQ(unseen.serviceRequests, seen.serviceRequests);
+        EXPECT_EQ(unseen.out, seen.out);
+    }
+}
+
+} // namespace
