@@ -81,10 +81,12 @@ run() {  # directory "command line"
     end=$(date +%s.%N)
     indent < "$drive/demo/out.txt" | grep -v '^ *$' || true
     printf 'exit code %s, after %.1f s\n' "$code" "$(echo "$end - $start" | bc)"
+    # One line for each dialog, repeats of the same one counted.
     local dialogs
     dialogs=$(grep -a 'Call user32.MessageBoxA' "$drive/demo/trace.txt" |
-        sed -e 's/.*MessageBoxA([0-9a-f]*,[0-9a-f]* /    text: /' \
-            -e 's/",[0-9a-f]* "/"\n    caption: "/' -e 's/",[0-9a-f]*) ret=.*/"/' || true)
+        sed -e 's/.*MessageBoxA([0-9a-f]*,[0-9a-f]* //' -e 's/",[0-9a-f]*) ret=.*/"/' \
+            -e 's/",[0-9a-f]* "/"  caption: "/' | uniq -c |
+        awk '{count = $1; sub(/^ *[0-9]+ /, ""); print "    text: " $0 (count > 1 ? "  (" count " times)" : "")}' || true)
     if [ -n "$dialogs" ]; then echo "dialogs it showed:"; echo "$dialogs"; fi
     return 0
 }
@@ -104,12 +106,35 @@ installer_log() {  # the installer's log: the lines of the last run
     cp "$log" "$drive/demo/log-before"
 }
 
+# Runs a command line as the job of a service, as a deployment agent does: the job service (a test
+# program) starts it in the service's window station, which no one sees, waits for it at most a minute
+# and writes what became of it.
+job() {  # directory "command line"
+    show "$1" "$2  (as the job of the service DeployJob)"
+    local result=$drive/e2e/DeployJob.result
+    rm -f "$result"
+    wine reg add 'HKLM\SYSTEM\CurrentControlSet\Services\DeployJob\Parameters' /v CommandLine /d "$1\\$2" /f >/dev/null 2>&1
+    wine reg add 'HKLM\SYSTEM\CurrentControlSet\Services\DeployJob\Parameters' /v Directory /d "$1" /f >/dev/null 2>&1
+    wine reg add 'HKLM\SYSTEM\CurrentControlSet\Services\DeployJob\Parameters' /v TimeoutMs /t REG_DWORD /d 60000 /f >/dev/null 2>&1
+    local start end
+    start=$(date +%s.%N)
+    wine sc start DeployJob >/dev/null 2>&1
+    for _ in $(seq 700); do [ -s "$result" ] && break; sleep 0.1; done
+    end=$(date +%s.%N)
+    case "$(tr -d '\r\n' < "$result" 2>/dev/null)" in
+        *exit=*) printf 'exit code %s, after %.1f s; no dialog: the service'"'"'s window station is not visible\n' \
+            "$(sed 's/.*exit=//' "$result" | tr -d '\r\n')" "$(echo "$end - $start" | bc)" ;;
+        *timeout*) echo "still running after a minute: ended" ;;
+        *) echo "the job did not run: $(cat "$result" 2>/dev/null)" ;;
+    esac
+}
+
 say "A Wine machine that plays a Korvane Server (build/demo-prefix)"
 rm -rf "$WINEPREFIX"
 mkdir -p "$WINEPREFIX"
 wineboot -i >/dev/null 2>&1
 wineserver -k; wineserver -w; wineserver -p
-mkdir -p "$drive/demo" "$drive/Korvane/Data" "$package_dir"
+mkdir -p "$drive/demo" "$drive/e2e" "$drive/Korvane/Data" "$package_dir"
 touch "$drive/demo/log-before"
 import 32 <<'REG'
 [HKEY_CURRENT_USER\Software\Wine\WineDbg]
@@ -130,7 +155,8 @@ import 64 <<'REG'
 [HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Installer\UserData\S-1-5-18\Products\4A38D2B50E17A9C4F963A0E4C7125D8B\InstallProperties]
 "LocalPackage"="C:\\Windows\\Installer\\3f2a1.msi"
 REG
-cp "$programs/test_service.exe" "$drive/demo/"
+cp "$programs/test_service.exe" "$programs/job_service.exe" "$drive/demo/"
+wine sc create DeployJob binpath= 'C:\demo\job_service.exe DeployJob' >/dev/null 2>&1
 for service in QRBIPC QRBSERVER; do
     wine sc create $service binpath= "C:\\demo\\test_service.exe $service" >/dev/null 2>&1
     # Each takes a second and a half to stop, as a service that finishes its work first.
@@ -199,7 +225,8 @@ rm -f "$drive/windows/temp/qxfix-inventory.log"
 run 'C:\' 'velbrin.exe SILENT LOG=C:\Windows\Temp\qxfix-inventory.log LIST'
 echo "C:\\Windows\\Temp\\qxfix-inventory.log (-> marks a tab, each line ends in CR LF):"
 sed -e 's/\r$//' -e 's/\t/-> /g' "$drive/windows/temp/qxfix-inventory.log" | indent
-note "Into a folder that does not exist, the inventory collects nothing and says so with exit code 1:"
+note "Into a folder that does not exist, the inventory collects nothing and says so with exit code 1 (and, \
+from a console, a dialog for each line it could not write):"
 run 'C:\' 'velbrin.exe SILENT LOG=C:\Missing\qxfix-inventory.log LIST'
 
 say "7. Removing the patch with the maintenance tool"
@@ -226,17 +253,18 @@ import 32 <<'REG'
 [HKEY_LOCAL_MACHINE\SOFTWARE\Lumeris\Korvane\CurrentVersion]
 "Agent"="1"
 REG
-bold "A machine that is not version 4.22:"
+bold "A machine that is not version 4.22, the job run from a console:"
 run "$package" 'tarsenel.exe silent'
 started
 installer_log
-note "A dialog appears only where someone can see it; a job run by a deployment agent's service shows none and \
-goes on."
+bold "The same job run as a deployment agent runs it, by a service (where no one sees a dialog):"
+job "$package" 'tarsenel.exe silent'
+installer_log
 
-bold "An Agent of 4.22 whose package folder lacks its setup program (an incomplete copy):"
+bold "An Agent of 4.22 whose package folder lacks its setup program (an incomplete copy), as a job:"
 wine reg add 'HKLM\SOFTWARE\Zentrik\Korvane\CurrentVersion' /v Version /d 4.22 /f /reg:32 >/dev/null 2>&1
 rm "$package_dir/kvn4.22.00pf2Agent.exe"
-run "$package" 'tarsenel.exe silent'
+job "$package" 'tarsenel.exe silent'
 started
 echo "services afterwards (the run started again the service it had stopped):"
 state QRBIPC
