@@ -2,8 +2,8 @@
 # Shows the README's deployment recipe at work under Wine, on a throwaway Wine machine in
 # build/demo-prefix: a Korvane Server with a prior eFix and its two services, and the unpacked patch
 # package. The setup programs, the extra fix and msiexec are stand-ins that record how they were
-# started and end with 0; the product's services are test services. The commands shown are the
-# README's own.
+# started and end with 0; the product's services, and the service that runs a job as a deployment
+# agent does, are test programs. The commands shown are the README's own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -80,7 +80,7 @@ run() {  # directory "command line"
         code=$?
     end=$(date +%s.%N)
     indent < "$drive/demo/out.txt" | grep -v '^ *$' || true
-    printf 'exit code %s, after %.1f s\n' "$code" "$(echo "$end - $start" | bc)"
+    printf 'exit code %s, after %.1f s\n' "$code" "$(awk -v s="$start" -v e="$end" 'BEGIN {print e - s}')"
     # One line for each dialog, repeats of the same one counted.
     local dialogs
     dialogs=$(grep -a 'Call user32.MessageBoxA' "$drive/demo/trace.txt" |
@@ -123,7 +123,7 @@ job() {  # directory "command line"
     end=$(date +%s.%N)
     case "$(tr -d '\r\n' < "$result" 2>/dev/null)" in
         *exit=*) printf 'exit code %s, after %.1f s; no dialog: the service'"'"'s window station is not visible\n' \
-            "$(sed 's/.*exit=//' "$result" | tr -d '\r\n')" "$(echo "$end - $start" | bc)" ;;
+            "$(sed 's/.*exit=//' "$result" | tr -d '\r\n')" "$(awk -v s="$start" -v e="$end" 'BEGIN {print e - s}')" ;;
         *timeout*) echo "still running after a minute: ended" ;;
         *) echo "the job did not run: $(cat "$result" 2>/dev/null)" ;;
     esac
@@ -176,7 +176,8 @@ state QRBIPC QRBSERVER
 note "The unpacked patch package in $package: $(ls "$package_dir" | tr '\n' ' ')"
 note "STAND-INS: kvn4.22.00pf2Server.exe, kvn4.22.00pf2Agent.exe, QF51730b.exe and msiexec.exe are not the real \
 programs. Each only records its command line and ends with exit code 0: nothing is really installed or removed. \
-QRBIPC and QRBSERVER are test services. The installer and the maintenance tool are the real ones."
+QRBIPC and QRBSERVER are test services, and so is DeployJob, which runs a command line as a deployment agent \
+does. The installer and the maintenance tool are the real ones."
 
 say "1. Targeting: version 4.22, and the Server or Agent value under the Lumeris key"
 run 'C:\' 'reg query "HKLM\SOFTWARE\Zentrik\Korvane\CurrentVersion" /v Version /reg:32'
