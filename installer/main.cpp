@@ -1,4 +1,11 @@
 // Process entry of tarsenel.exe.
 #include "installer/tarsenel_main.h"
+#include "platform/os.h"
 
-int main(int argc, char* argv[]) { return TarsenelMain(argc, argv); }
+int main(int argc, char* argv[])
+{
+    // First thing, so that no DLL planted beside the program, often in a folder any user can write to,
+    // is ever loaded into it with its rights.
+    OsLimitDllSearchToSystemDirectory();
+    return TarsenelMain(argc, argv);
+}

@@ -176,4 +176,11 @@ typedef void (*OsSmbiosTableVisitor)(const OsByteSource* table, void* visitorCon
 // IEnumWbemClassObject::Next (normally WBEM_S_FALSE, 1).
 long OsReadRawSmbiosTables(OsSmbiosTableVisitor visit, void* visitorContext);
 
+// ---- DLL search (SetDefaultDllDirectories, else SetDllDirectoryA) ----
+// Limits where the process looks for a DLL to the system directory: no DLL is then loaded from the
+// program's own folder or the current directory, where anyone who can write there could have put one.
+// Each program calls it first thing. Where Windows lacks SetDefaultDllDirectories (Vista, 7 without its
+// update) only the current directory leaves the search.
+void OsLimitDllSearchToSystemDirectory(void);
+
 #endif

@@ -7,17 +7,11 @@
 #     scripts/check-reproducible.sh <scratch directory>
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd -P)
+. "$root/scripts/pe.sh"
 scratch=${1:?usage: check-reproducible.sh <scratch directory>}
 programs="tarsenel.exe velbrin.exe"
 failed=0
 fail() { echo "check-reproducible: $*" >&2; failed=1; }
-
-# The PE header's TimeDateStamp: the header's offset is at 0x3c, the stamp 8 bytes into it.
-pe_stamp() {
-    local header
-    header=$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ')
-    od -An -tu4 -j$((header + 8)) -N4 "$1" | tr -d ' '
-}
 
 epoch=$(cat "$root/build/win32/source-date-epoch")
 # Without SOURCE_DATE_EPOCH, the stamp is the time of this tree's last commit (as for the build, a
@@ -43,10 +37,16 @@ fi
 for program in $programs; do
     first=$root/dist/$program
     second=$scratch/src/dist/$program
+    # A signed release (make release with a certificate) is compared as it was built.
+    if pe_is_signed "$first"; then
+        osslsigncode remove-signature -in "$first" -out "$scratch/$program" >/dev/null ||
+            fail "$program: its signature could not be removed"
+        first=$scratch/$program
+    fi
     if ! cmp -s "$first" "$second"; then
         fail "$program differs between $first and $second ($(cmp -l "$first" "$second" | wc -l) bytes)"
     fi
-    stamp=$(pe_stamp "$first")
+    stamp=$(pe_time_stamp "$first")
     [ "$stamp" = "$epoch" ] || fail "$program has time stamp $stamp, not $epoch"
     for tree in "$root" "$scratch"; do
         ! grep -q -a -F "$tree" "$first" "$second" || fail "$program holds the path $tree"

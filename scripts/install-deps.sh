@@ -3,9 +3,12 @@
 #   build: the MinGW-w64 cross compiler and CMake
 #   test:  build, plus clang 14 with its sanitizer and fuzzer runtimes (the same version: the host
 #          preset compiles with clang++-14), GoogleTest and GoogleMock, Wine, file (which the
-#          end-to-end tests ask what the programs are) and wixl (which builds the eFix MSI that Wine's
-#          own Windows Installer installs for the installer to remove)
+#          end-to-end tests ask what the programs are), wixl (which builds the eFix MSI that Wine's
+#          own Windows Installer installs for the installer to remove), and osslsigncode and openssl
+#          (the tests sign the programs with a throwaway certificate authority)
 #   demo:  build, plus Wine
+#   sign:  osslsigncode, which signs a release
+#   check-release: build, plus osslsigncode and Git (the check rebuilds a commit)
 set -euo pipefail
 target=${1:-test}
 
@@ -14,7 +17,12 @@ wine_packages="wine wine32:i386 wine64"
 case "$target" in
     build) wanted="$build_packages" ;;
     demo) wanted="$build_packages $wine_packages" ;;
-    test) wanted="$build_packages clang-14 libclang-rt-14-dev libgtest-dev libgmock-dev file wixl $wine_packages" ;;
+    test)
+        wanted="$build_packages clang-14 libclang-rt-14-dev libgtest-dev libgmock-dev file wixl osslsigncode"
+        wanted="$wanted openssl $wine_packages"
+        ;;
+    sign) wanted="osslsigncode" ;;
+    check-release) wanted="$build_packages osslsigncode git" ;;
     *) echo "install-deps: unknown target $target" >&2; exit 2 ;;
 esac
 

@@ -1,4 +1,5 @@
-// Narrow (ANSI) names handed to COM as BSTRs, one call at a time.
+// The names the installer hands to WMI (namespace, class, property), held as narrow text and
+// converted to a BSTR for the one call that takes each.
 #ifndef INSTALLER_WMI_COM_TEXT_WIN32_H
 #define INSTALLER_WMI_COM_TEXT_WIN32_H
 
@@ -6,20 +7,18 @@
 
 #include <oleauto.h>
 
-// Raised when a name cannot be converted: status is E_OUTOFMEMORY when the BSTR cannot be
-// allocated, or HRESULT_FROM_WIN32 of the thread's last error when the code-page conversion fails.
-struct ComTextError {
-    HRESULT status;
-};
-
-// A BSTR holding a narrow text converted through the ANSI code page; a null text converts to the
-// empty string. The BSTR is freed when the object goes, on every path. Construction raises
-// ComTextError when the conversion fails.
+// A BSTR holding a narrow text converted through the ANSI code page. The BSTR is freed when the
+// object goes, on every path.
 class ComText
 {
   public:
-    explicit ComText(const char* text);
-    ~ComText();
+    ComText() : text_(nullptr) {}
+    ~ComText() { SysFreeString(text_); }
+
+    // Converts text (null converts to the empty string). Returns S_OK, E_OUTOFMEMORY when the BSTR
+    // cannot be allocated, or HRESULT_FROM_WIN32 of the thread's last error when the code-page
+    // conversion fails; on failure Get() is null.
+    HRESULT Convert(const char* text);
     BSTR Get() const { return text_; }
 
     ComText(const ComText&) = delete;

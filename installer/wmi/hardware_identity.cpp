@@ -19,15 +19,13 @@ static void CopyOut(char* buffer, size_t size, const char* field)
     if (buffer != nullptr) CopyTextCut(buffer, size, field);
 }
 
-long ReadSmbiosIdentity(HardwareIdentity* identity) { return OsReadRawSmbiosTables(WalkTableInto, identity); }
-
 long GetHardwareIdentity(char* biosVendor, char* biosVersion, int32_t* biosReleaseMonth, int32_t* biosReleaseDay,
                          int32_t* biosReleaseYear, char* manufacturer, char* productName, char* machineType,
                          char* version, char* serialNumber)
 {
     HardwareIdentity identity;
     memset(&identity, 0, sizeof identity);
-    long status = ReadSmbiosIdentity(&identity);
+    long status = OsReadRawSmbiosTables(WalkTableInto, &identity);
 
     CopyOut(biosVendor, sizeof identity.biosVendor, identity.biosVendor);
     CopyOut(biosVersion, sizeof identity.biosVersion, identity.biosVersion);
@@ -36,7 +34,10 @@ long GetHardwareIdentity(char* biosVendor, char* biosVersion, int32_t* biosRelea
     if (biosReleaseYear != nullptr) *biosReleaseYear = identity.biosReleaseYear;
     CopyOut(manufacturer, sizeof identity.manufacturer, identity.manufacturer);
     CopyOut(productName, sizeof identity.productName, identity.productName);
+    // "0000" and not an empty type, so that the log's Model line shows that no product name was
+    // read, and no listed machine type matches it.
     CopyOut(machineType, sizeof identity.machineType, identity.machineType[0] != 0 ? identity.machineType : "0000");
+    // A caller that gives these two keeps its own text when the firmware names none.
     if (identity.version[0] != 0) CopyOut(version, sizeof identity.version, identity.version);
     if (identity.serialNumber[0] != 0) CopyOut(serialNumber, sizeof identity.serialNumber, identity.serialNumber);
     return status;

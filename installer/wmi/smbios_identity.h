@@ -1,5 +1,5 @@
-// The working record of one hardware-identity read, the walk of one raw SMBIOS table into it, and
-// the read of every table the machine has.
+// The record that one hardware-identity read fills, and the walk that fills it from a raw SMBIOS
+// table.
 #ifndef INSTALLER_WMI_SMBIOS_IDENTITY_H
 #define INSTALLER_WMI_SMBIOS_IDENTITY_H
 
@@ -26,14 +26,5 @@ struct HardwareIdentity {
 // structure names it with a non-zero string number. No element outside 0..upper bound is read; a
 // structure cut by the end of the table gives nothing and ends the walk.
 void WalkSmbiosTable(const OsByteSource* table, HardwareIdentity* identity);
-
-// Cuts the machine type (up to 4 characters, the rest of the 5-byte field zeroed) from a product
-// name: from what follows the first "-[" when the name holds both "]-" and "-[", else from its start.
-void CutMachineType(const char* productName, char machineType[5]);
-
-// Walks every raw SMBIOS table of the machine, in enumeration order, into the identity. Returns
-// the HRESULT of the first failing step of the WMI read, or else the status of the last
-// enumeration step (normally 1, WBEM_S_FALSE).
-long ReadSmbiosIdentity(HardwareIdentity* identity);
 
 #endif

@@ -1,5 +1,6 @@
-// The raw SMBIOS tables of the machine, as WMI gives them: the "SMBiosData" byte array of every
-// instance of MSSmBios_RawSMBiosTables in root\wmi, each read one element at a time.
+// The machine's raw SMBIOS tables, from which the installer learns its manufacturer, product name
+// and machine type: the "SMBiosData" byte array of every instance of MSSmBios_RawSMBiosTables in
+// root\wmi, handed to the walk one table at a time and read by it one element at a time.
 #include <windows.h>
 
 #include <oleauto.h>
@@ -58,7 +59,8 @@ static long ArrayElement(const void* context, long index, uint8_t* value)
     return SafeArrayGetElement(static_cast<SAFEARRAY*>(const_cast<void*>(context)), &position, value);
 }
 
-// A one-dimensional array of single bytes; anything else (VT_NULL among others) is no table.
+// A one-dimensional array of single bytes; anything else is no table. Wine hands "SMBiosData" over
+// as VT_NULL, and reading that as an array would fault.
 static bool IsByteArray(const VARIANT* value)
 {
     if (V_VT(value) != (VT_ARRAY | VT_UI1) || V_ARRAY(value) == nullptr) return false;
@@ -66,31 +68,37 @@ static bool IsByteArray(const VARIANT* value)
 }
 
 // Hands the "SMBiosData" array of one instance to visit; an instance whose value cannot be read, or
-// is not an array of bytes, is skipped.
-static void VisitInstance(IWbemClassObject* instance, OsSmbiosTableVisitor visit, void* visitorContext)
+// is not an array of bytes, is skipped. Fails only when the property's name cannot be converted,
+// which ends the read.
+static HRESULT VisitInstance(IWbemClassObject* instance, OsSmbiosTableVisitor visit, void* visitorContext)
 {
     VARIANT value;
     VariantInit(&value);
     CIMTYPE type = 0;
     HRESULT status;
     {
-        ComText property("SMBiosData");
+        ComText property;
+        status = property.Convert("SMBiosData");
+        if (FAILED(status)) return status;
         status = instance->Get(property.Get(), 0, &value, &type, nullptr);
     }
-    if (FAILED(status)) return;
+    if (FAILED(status)) return S_OK;
     ClearAtEnd clear(&value);
-    if (!IsByteArray(&value)) return;
+    if (!IsByteArray(&value)) return S_OK;
     OsByteSource table{ArrayUpperBound, ArrayElement, V_ARRAY(&value)};
     visit(&table, visitorContext);
+    return S_OK;
 }
 
-static long ReadTables(OsSmbiosTableVisitor visit, void* visitorContext)
+long OsReadRawSmbiosTables(OsSmbiosTableVisitor visit, void* visitorContext)
 {
+    // Each owner below is released before the one above it: the enumerator, then the connection's
+    // services, then the scope's locator and COM.
     ComScope scope;
     HRESULT status = scope.Start();
     if (FAILED(status)) return status;
     WmiConnection connection("root\\wmi");
-    status = connection.Connect(g_wbemLocator);
+    status = connection.Connect(scope.Locator());
     if (FAILED(status)) return status;
     IEnumWbemClassObject* instances = nullptr;
     status = connection.EnumerateInstances("MSSmBios_RawSMBiosTables", &instances);
@@ -103,22 +111,12 @@ static long ReadTables(OsSmbiosTableVisitor visit, void* visitorContext)
     while (returned != 0 && instance != nullptr) {
         {
             ReleaseAtEnd releaseInstance(instance);
-            VisitInstance(instance, visit, visitorContext);
+            HRESULT visited = VisitInstance(instance, visit, visitorContext);
+            if (FAILED(visited)) return visited;
         }
         instance = nullptr;
         returned = 0;
         status = instances->Next(WBEM_NO_WAIT, 1, &instance, &returned);
     }
     return status;
-}
-
-long OsReadRawSmbiosTables(OsSmbiosTableVisitor visit, void* visitorContext)
-{
-    // A name that cannot be converted ends the read; the scope has ended (locator released, COM
-    // uninitialised) by the time the error is caught here.
-    try {
-        return ReadTables(visit, visitorContext);
-    } catch (const ComTextError& error) {
-        return error.status;
-    }
 }

@@ -11,6 +11,12 @@ namespace
 
 enum { kBiosInformation = 0, kSystemInformation = 1, kSlotCount = 16, kSlotWidth = 64 };
 
+// A string number of 0 in a formatted area names no string.
+enum : uint8_t { kNoString = 0 };
+
+// What both functions of a byte source return on success (S_OK).
+enum : long { kByteSourceOk = 0 };
+
 // The strings of the current structure: string number n sits in slot n - 1, up to 63 characters.
 struct StringSlots {
     char slot[kSlotCount][kSlotWidth];
@@ -28,7 +34,7 @@ struct Table {
 static bool ReadAt(const Table* table, long position, long offset, uint8_t* value)
 {
     if (position < 0 || position > table->upperBound || offset > table->upperBound - position) return false;
-    return table->source->getElement(table->source->context, position + offset, value) == 0;
+    return table->source->getElement(table->source->context, position + offset, value) == kByteSourceOk;
 }
 
 // Reads the string set that starts at start, up to and including the two zero bytes that end it,
@@ -89,6 +95,20 @@ static int32_t ReadNumberAt(const char* text, size_t position)
     return value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
 }
 
+// Cuts the machine type (up to 4 characters, the rest of the 5-byte field zeroed) from a product
+// name: from what follows the first "-[" when the name holds both "]-" and "-[", else from its start.
+static void CutMachineType(const char* productName, char machineType[5])
+{
+    const char* source = productName;
+    const char* open = strstr(productName, "-[");
+    if (strstr(productName, "]-") != nullptr && open != nullptr) source = open + 2;
+    size_t i = 0;
+    for (; i < 4 && source[i] != 0; ++i)
+        machineType[i] = source[i];
+    for (; i < 5; ++i)
+        machineType[i] = 0;
+}
+
 // BIOS Information: string numbers of Vendor (offset 4), BIOS Version (5), Release Date (8).
 static bool WalkBiosInformation(const Table* table, long position, uint8_t length, HardwareIdentity* identity,
                                 long* next)
@@ -99,10 +119,10 @@ static bool WalkBiosInformation(const Table* table, long position, uint8_t lengt
         return false;
     StringSlots slots;
     if (length > table->upperBound - position || !ReadStringSet(table, position + length, &slots, next)) return false;
-    if (vendor != 0) CopyTextCut(identity->biosVendor, sizeof identity->biosVendor, Slot(&slots, vendor));
-    if (version != 0) CopyTextCut(identity->biosVersion, sizeof identity->biosVersion, Slot(&slots, version));
+    if (vendor != kNoString) CopyTextCut(identity->biosVendor, sizeof identity->biosVendor, Slot(&slots, vendor));
+    if (version != kNoString) CopyTextCut(identity->biosVersion, sizeof identity->biosVersion, Slot(&slots, version));
     const char* releaseDate = Slot(&slots, date);
-    if (date != 0 && releaseDate[0] != 0) {
+    if (date != kNoString && releaseDate[0] != 0) {
         identity->biosReleaseMonth = ReadNumberAt(releaseDate, 0);
         identity->biosReleaseDay = ReadNumberAt(releaseDate, 3);
         identity->biosReleaseYear = ReadNumberAt(releaseDate, 6);
@@ -121,19 +141,19 @@ static bool WalkSystemInformation(const Table* table, long position, uint8_t len
         return false;
     StringSlots slots;
     if (length > table->upperBound - position || !ReadStringSet(table, position + length, &slots, next)) return false;
-    if (manufacturer != 0)
+    if (manufacturer != kNoString)
         CopyTextCut(identity->manufacturer, sizeof identity->manufacturer, Slot(&slots, manufacturer));
-    if (product != 0) {
+    if (product != kNoString) {
         CopyTextCut(identity->productName, sizeof identity->productName, Slot(&slots, product));
         CutMachineType(identity->productName, identity->machineType);
     }
-    if (version != 0) CopyTextCut(identity->version, sizeof identity->version, Slot(&slots, version));
-    if (serial != 0) CopyTextCut(identity->serialNumber, sizeof identity->serialNumber, Slot(&slots, serial));
+    if (version != kNoString) CopyTextCut(identity->version, sizeof identity->version, Slot(&slots, version));
+    if (serial != kNoString) CopyTextCut(identity->serialNumber, sizeof identity->serialNumber, Slot(&slots, serial));
     return true;
 }
 
-// Any other structure, the end-of-table structure (type 127) included, is passed over with its
-// strings.
+// Any other structure is passed over with its strings. So is the end-of-table structure (type 127),
+// and the walk goes on after it: the array's size, not that structure, says where the table ends.
 static bool SkipStructure(const Table* table, long position, uint8_t length, long* next)
 {
     if (length > table->upperBound - position) return false;
@@ -143,7 +163,7 @@ static bool SkipStructure(const Table* table, long position, uint8_t length, lon
 void WalkSmbiosTable(const OsByteSource* source, HardwareIdentity* identity)
 {
     Table table{source, -1};
-    if (source->getUpperBound(source->context, &table.upperBound) != 0) return;
+    if (source->getUpperBound(source->context, &table.upperBound) != kByteSourceOk) return;
     long position = 0;
     while (position <= table.upperBound) {
         uint8_t type = 0, length = 0;
@@ -159,16 +179,4 @@ void WalkSmbiosTable(const OsByteSource* source, HardwareIdentity* identity)
         if (!whole) return;
         position = next;
     }
-}
-
-void CutMachineType(const char* productName, char machineType[5])
-{
-    const char* source = productName;
-    const char* open = strstr(productName, "-[");
-    if (strstr(productName, "]-") != nullptr && open != nullptr) source = open + 2;
-    size_t i = 0;
-    for (; i < 4 && source[i] != 0; ++i)
-        machineType[i] = source[i];
-    for (; i < 5; ++i)
-        machineType[i] = 0;
 }

@@ -12,6 +12,7 @@ namespace
 {
 
 const char kOk[] = "0x00000000";
+const char kUnexpected[] = "0x8000FFFF";  // E_UNEXPECTED
 const char kChangedMode[] = "0x80010106"; // RPC_E_CHANGED_MODE: COM is initialised on the thread in the other mode
 
 class HardwareIdentity : public ::testing::Test
@@ -54,28 +55,27 @@ TEST_F(HardwareIdentity, WinesNullSmbiosDataGivesTheDefaultsAndEndsCom)
     EXPECT_EQ(values["probe"], kOk);
 }
 
-TEST_F(HardwareIdentity, AnEmptyPathConnectsToRootCimv2)
+TEST_F(HardwareIdentity, TheConnectionEnumeratesTheNamespaceItIsGiven)
 {
     // Win32_OperatingSystem has its one instance in root\cimv2 and none in root\wmi.
-    auto empty = TRACED(Drive({"connect", "", "Win32_OperatingSystem"}));
-    EXPECT_EQ(empty["namespace"], "root\\cimv2");
-    EXPECT_EQ(empty["connect"], kOk);
-    EXPECT_EQ(empty["services"], "held");
-    EXPECT_EQ(empty["enumerate"], kOk);
-    EXPECT_EQ(empty["instances"], "1");
+    auto cimv2 = TRACED(Drive({"connect", "root\\cimv2", "Win32_OperatingSystem"}));
+    EXPECT_EQ(cimv2["connect"], kOk);
+    EXPECT_EQ(cimv2["enumerate"], kOk);
+    EXPECT_EQ(cimv2["instances"], "1");
     auto wmi = TRACED(Drive({"connect", "root\\wmi", "Win32_OperatingSystem"}));
     EXPECT_EQ(wmi["connect"], kOk);
     EXPECT_EQ(wmi["instances"], "0");
-    // Each scope released the locator and uninitialised COM.
-    EXPECT_EQ(empty["locator"], "null");
-    EXPECT_EQ(empty["probe"], kOk);
+    // The scope uninitialised COM.
+    EXPECT_EQ(cimv2["probe"], kOk);
 }
 
 TEST_F(HardwareIdentity, FailingHresultsArePassedOnUnchanged)
 {
-    auto missingNamespace = TRACED(Drive({"connect", "root\\nosuchnamespace"}));
+    auto missingNamespace = TRACED(Drive({"connect", "root\\nosuchnamespace", "Win32_OperatingSystem"}));
     EXPECT_EQ(missingNamespace["connect"], "0x8004100E"); // WBEM_E_INVALID_NAMESPACE
-    EXPECT_EQ(missingNamespace["services"], "null");
+    // No services are held: an enumeration is refused without reaching WMI.
+    EXPECT_EQ(missingNamespace["enumerate"], kUnexpected);
+    EXPECT_EQ(missingNamespace["enumerator"], "null");
     EXPECT_EQ(missingNamespace["probe"], kOk);
 
     // Wine answers a well-formed class name that does not exist with S_OK and no instances (where
@@ -108,16 +108,12 @@ TEST_F(HardwareIdentity, StartCountsAnAlreadyInitialisedThreadAsSuccessAndUndoes
     EXPECT_EQ(sta["probe"], kChangedMode);
 }
 
-TEST_F(HardwareIdentity, ASecondStartWhileTheLocatorIsSetReturns0WithoutInitialisingCom)
+TEST_F(HardwareIdentity, ASecondStartOfAScopeReturns0AndKeepsItsLocator)
 {
-    // The second Start runs on a single-threaded apartment, where initialising a multithreaded one
-    // would fail: it returns 0 at once and leaves its status unset (E_UNEXPECTED).
     auto values = TRACED(Drive({"start-twice"}));
     EXPECT_EQ(values["firstStart"], kOk);
-    EXPECT_EQ(values["secondInitialize"], kOk);
     EXPECT_EQ(values["secondStart"], kOk);
-    EXPECT_EQ(values["secondStatus"], "0x8000FFFF");
-    EXPECT_EQ(values["locatorAfterSecondScope"], "null");
+    EXPECT_EQ(values["secondLocator"], "same");
     EXPECT_EQ(values["probe"], kOk);
 }
 

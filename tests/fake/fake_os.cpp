@@ -938,3 +938,6 @@ long OsReadRawSmbiosTables(OsSmbiosTableVisitor visit, void* visitorContext)
     }
     return g_smbiosStatus;
 }
+
+// The fake loads no DLL, so there is no search to limit.
+void OsLimitDllSearchToSystemDirectory(void) {}

@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int32_t month = 0, day = 0, year = 0;
     long status = GetHardwareIdentity(biosVendor.get(), biosVersion.get(), &month, &day, &year, manufacturer.get(),
                                       productName.get(), machineType.get(), version.get(), serialNumber.get());
-    if (status != 1) abort();
+    if (status != kAllTablesRead) abort();
     CheckText(biosVendor.get(), 64);
     CheckText(biosVersion.get(), 16);
     CheckText(manufacturer.get(), 64);

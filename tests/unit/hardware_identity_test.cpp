@@ -14,6 +14,8 @@ namespace
 
 typedef std::vector<uint8_t> Bytes;
 
+const long kInvalidNamespace = static_cast<int32_t>(0x8004100E); // WBEM_E_INVALID_NAMESPACE
+
 // One structure: type, length, handle 0, a formatted area of length - 4 bytes holding the given
 // bytes at their offsets, and the string set (two zero bytes when there is no string).
 Bytes Structure(uint8_t type, uint8_t length, const std::vector<std::pair<int, uint8_t>>& fields,
@@ -92,7 +94,7 @@ struct Identity {
     char serialNumber[64];
 };
 
-Identity Read(const std::vector<std::optional<Bytes>>& tables, long status = 1)
+Identity Read(const std::vector<std::optional<Bytes>>& tables, long status = kAllTablesRead)
 {
     fake::SetSmbiosTables(tables, status);
     Identity id;
@@ -155,7 +157,7 @@ TEST_F(HardwareIdentityTest, MachineTypeIsCutFromTheProductName)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("product name \"") + c.product + "\"");
         Identity id = Read(Join({Bios("", "", ""), System("Maker", c.product), EndOfTable()}));
-        EXPECT_EQ(id.status, 1);
+        EXPECT_EQ(id.status, kAllTablesRead);
         EXPECT_STREQ(id.productName, c.product);
         EXPECT_STREQ(id.machineType, c.machineType);
         EXPECT_STREQ(id.manufacturer, "Maker");
@@ -191,7 +193,7 @@ TEST_F(HardwareIdentityTest, ReleaseDateIsReadAsNumbersAtCharactersZeroThreeAndS
 TEST_F(HardwareIdentityTest, WithoutSystemInformationTheTextsAreEmptyAndTheMachineType0000)
 {
     Identity id = Read(Join({Bios("Vendor", "1.02", "06/30/2004"), EndOfTable()}));
-    EXPECT_EQ(id.status, 1);
+    EXPECT_EQ(id.status, kAllTablesRead);
     EXPECT_STREQ(id.biosVendor, "Vendor");
     EXPECT_EQ(id.year, 2004);
     EXPECT_STREQ(id.manufacturer, "");
@@ -207,7 +209,7 @@ TEST_F(HardwareIdentityTest, LaterStructuresAndInstancesOverwriteOnlyTheFieldsTh
     // skipped.
     Identity id = Read({Join({System("First", "Server -[1111]-", "v1", "S1"), System("", "Server -[2222]-")}),
                         std::nullopt, Join({Bios("B", "", ""), System("", "", "", "S3")})});
-    EXPECT_EQ(id.status, 1);
+    EXPECT_EQ(id.status, kAllTablesRead);
     EXPECT_STREQ(id.manufacturer, "First");
     EXPECT_STREQ(id.productName, "Server -[2222]-");
     EXPECT_STREQ(id.machineType, "2222");
@@ -250,7 +252,7 @@ TEST_F(HardwareIdentityTest, OtherStructuresAreSkippedWithTheirStrings)
     Identity id = Read(Join({Structure(2, 8, {{4, 1}, {5, 2}}, {"Board maker", "Board -[9999]-"}),
                              Structure(3, 0x15, {{4, 1}}, {}), Structure(0xC8, 40, {{4, 1}}, {"OEM"}), EndOfTable(),
                              System("Maker", "Tower -[5678]-", "", "SN"), EndOfTable()}));
-    EXPECT_EQ(id.status, 1);
+    EXPECT_EQ(id.status, kAllTablesRead);
     EXPECT_STREQ(id.manufacturer, "Maker");
     EXPECT_STREQ(id.productName, "Tower -[5678]-");
     EXPECT_STREQ(id.machineType, "5678");
@@ -281,7 +283,7 @@ TEST_F(HardwareIdentityTest, ATableCutAnywhereEndsTheWalkWithoutReadingPastIt)
     for (size_t size = 0; size < table.size(); ++size) {
         SCOPED_TRACE("cut after " + std::to_string(size) + " bytes");
         Identity id = Read(Bytes(table.begin(), table.begin() + static_cast<long>(size)));
-        EXPECT_EQ(id.status, 1);
+        EXPECT_EQ(id.status, kAllTablesRead);
         // A structure cut short gives nothing; one that ended before the cut is kept.
         EXPECT_STREQ(id.biosVendor, size >= bios.size() ? "Vendor" : "");
         EXPECT_EQ(id.year, size >= bios.size() ? 2005 : 0);
@@ -294,7 +296,7 @@ TEST_F(HardwareIdentityTest, WinesSynthesisedTableIsWalkedInStep)
 {
     Bytes wine(kWineTable, kWineTable + sizeof kWineTable);
     Identity empty = Read(wine);
-    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(empty.status, kAllTablesRead);
     TRACED(ExpectNothingRead(empty));
 
     // A structure after its end-of-table structure is found only when every real structure before
@@ -311,10 +313,10 @@ TEST_F(HardwareIdentityTest, NothingReadLeavesTheDefaultsAndReturnsTheStatus)
         std::vector<std::optional<Bytes>> tables;
         long status;
     } cases[] = {
-        {"no instance", {}, 1},
-        {"no readable value", {std::nullopt}, 1},
-        {"empty table", {Bytes{}}, 1},
-        {"WMI not reached", {System("Maker", "Server -[1234]-")}, static_cast<long>(static_cast<int32_t>(0x8004100E))},
+        {"no instance", {}, kAllTablesRead},
+        {"no readable value", {std::nullopt}, kAllTablesRead},
+        {"empty table", {Bytes{}}, kAllTablesRead},
+        {"WMI not reached", {System("Maker", "Server -[1234]-")}, kInvalidNamespace},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -329,7 +331,7 @@ TEST_F(HardwareIdentityTest, EveryOutputMayBeLeftOut)
     fake::SetSmbiosTables({Join({Bios("Vendor", "V1", "04/15/2005"), System("Maker", "Server -[1234]-", "v", "s")})});
     EXPECT_EQ(
         GetHardwareIdentity(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
-        1);
+        kAllTablesRead);
     // The run sequence's own buffers: a 256-byte product name, a 5-byte machine type.
     char manufacturer[64] = "", productName[256] = "", machineType[5] = "";
     int32_t month = 0, day = 0, year = 0;

@@ -1,10 +1,10 @@
 // Drives the hardware-identity read and the two WMI classes for the end-to-end tests, and prints
 // what they returned as "name=value" lines (HRESULTs as 0x%08lX):
 //   wmi_driver identity                 GetHardwareIdentity with every output given
-//   wmi_driver connect PATH [CLASS]     Start, Connect to PATH ("" for the default), and enumerate CLASS
+//   wmi_driver connect PATH [CLASS]     Start, Connect to PATH, and enumerate CLASS
 //   wmi_driver start-after-mta          Start on a thread that is already a multithreaded apartment
 //   wmi_driver start-on-sta             Start on a thread that is a single-threaded apartment
-//   wmi_driver start-twice              a second Start, on another thread, while the locator is set
+//   wmi_driver start-twice              a second Start of the same scope
 // "probe" lines show the thread's COM state after a scope has ended: CoInitializeEx in the other
 // mode answers RPC_E_CHANGED_MODE while COM is still initialised, S_OK once it is not.
 #include <windows.h>
@@ -56,10 +56,10 @@ int Connect(const char* path, const char* className)
         PrintStatus("start", status);
         if (FAILED(status)) return 1;
         WmiConnection connection(path);
-        printf("namespace=%s\n", connection.NamespacePath());
-        PrintStatus("connect", connection.Connect(g_wbemLocator));
-        printf("services=%s\n", connection.Services() != nullptr ? "held" : "null");
-        if (className != nullptr && connection.Services() != nullptr) {
+        PrintStatus("connect", connection.Connect(scope.Locator()));
+        // Enumerating after a failed Connect too shows whether the connection holds services: it
+        // answers E_UNEXPECTED when it does not.
+        if (className != nullptr) {
             IEnumWbemClassObject* instances = reinterpret_cast<IEnumWbemClassObject*>(1);
             PrintStatus("enumerate", connection.EnumerateInstances(className, &instances));
             printf("enumerator=%s\n", instances != nullptr ? "held" : "null");
@@ -77,7 +77,6 @@ int Connect(const char* path, const char* className)
             }
         }
     }
-    printf("locator=%s\n", g_wbemLocator != nullptr ? "held" : "null");
     PrintStatus("probe", Probe(COINIT_APARTMENTTHREADED));
     return 0;
 }
@@ -85,12 +84,17 @@ int Connect(const char* path, const char* className)
 int StartAfterMta()
 {
     PrintStatus("initialize", CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+    // A reference of the driver's own keeps the locator alive past the scope, and COM stays
+    // initialised by the driver, so that its last Release shows whether the scope let go of its own.
+    IWbemLocator* locator = nullptr;
     {
         ComScope scope;
         PrintStatus("start", scope.Start());
-        printf("locator=%s\n", g_wbemLocator != nullptr ? "held" : "null");
+        locator = scope.Locator();
+        printf("locator=%s\n", locator != nullptr ? "held" : "null");
+        if (locator != nullptr) locator->AddRef();
     }
-    printf("locatorAfterScope=%s\n", g_wbemLocator != nullptr ? "held" : "null");
+    if (locator != nullptr) printf("locatorAfterScope=%s\n", locator->Release() == 0 ? "null" : "held");
     PrintStatus("probeBeforeUninitialize", Probe(COINIT_APARTMENTTHREADED));
     CoUninitialize();
     PrintStatus("probeAfterUninitialize", Probe(COINIT_APARTMENTTHREADED));
@@ -103,24 +107,10 @@ int StartOnSta()
     {
         ComScope scope;
         PrintStatus("start", scope.Start());
-        printf("locator=%s\n", g_wbemLocator != nullptr ? "held" : "null");
+        printf("locator=%s\n", scope.Locator() != nullptr ? "held" : "null");
     }
     // The failed scope must not have undone this thread's own initialisation.
     PrintStatus("probe", Probe(COINIT_MULTITHREADED));
-    CoUninitialize();
-    return 0;
-}
-
-DWORD WINAPI SecondStart(void*)
-{
-    // A single-threaded apartment: a CoInitializeEx for a multithreaded one would fail here.
-    PrintStatus("secondInitialize", CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-    {
-        ComScope scope;
-        PrintStatus("secondStart", scope.Start());
-        PrintStatus("secondStatus", scope.Status());
-    }
-    printf("locatorAfterSecondScope=%s\n", g_wbemLocator != nullptr ? "held" : "null");
     CoUninitialize();
     return 0;
 }
@@ -130,12 +120,11 @@ int StartTwice()
     {
         ComScope scope;
         PrintStatus("firstStart", scope.Start());
-        HANDLE thread = CreateThread(nullptr, 0, SecondStart, nullptr, 0, nullptr);
-        if (thread == nullptr) return 1;
-        WaitForSingleObject(thread, INFINITE);
-        CloseHandle(thread);
-        fflush(stdout);
+        IWbemLocator* first = scope.Locator();
+        PrintStatus("secondStart", scope.Start());
+        printf("secondLocator=%s\n", scope.Locator() == first && first != nullptr ? "same" : "other");
     }
+    // Two Starts, and still nothing of COM outlives the scope.
     PrintStatus("probe", Probe(COINIT_APARTMENTTHREADED));
     return 0;
 }

@@ -1,0 +1,20 @@
+// Where the process looks for DLLs. Apart from the other seam calls, as it needs kernel32 alone: a
+// test program that calls it imports no DLL that would load others before it runs.
+#include <windows.h>
+
+#include "platform/os.h"
+
+void OsLimitDllSearchToSystemDirectory(void)
+{
+    // Looked up, not imported: Vista and 7 without KB2533623 lack it, and an import would keep the
+    // programs from starting there at all.
+    typedef BOOL(WINAPI * SetDefaultDllDirectoriesCall)(DWORD);
+    HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
+    SetDefaultDllDirectoriesCall setDefaultDllDirectories =
+        kernel32 ? reinterpret_cast<SetDefaultDllDirectoriesCall>(
+                       reinterpret_cast<void (*)(void)>(GetProcAddress(kernel32, "SetDefaultDllDirectories")))
+                 : nullptr;
+    if (setDefaultDllDirectories && setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32)) return;
+    // The older way takes the current directory out of the search; the program's folder stays in it.
+    SetDllDirectoryA("");
+}
