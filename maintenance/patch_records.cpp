@@ -8,13 +8,34 @@
 #include "common/output.h"
 #include "common/text.h"
 #include "common/windows_installer.h"
+#include "platform/os.h"
 
 enum { kNameSize = 256, kKeyPathSize = 256 };
 
-// The product's node is read in the program's own view; the Windows Installer keeps its records in
-// the 64-bit view of a 64-bit Windows (a 32-bit Windows ignores the flag).
+// Keys are opened for reading only: that is all the tool does with them, and an account that may
+// read them but not change them still gets its list. The product's node is read in the program's
+// own view; the Windows Installer keeps its records in the 64-bit view of a 64-bit Windows (a 32-bit
+// Windows ignores the flag).
 static const OsDword kProductAccess = OS_KEY_READ;
 static const OsDword kInstallerAccess = OS_KEY_READ | OS_KEY_WOW64_64KEY;
+
+// The debug lines keep the names they have always given (GetPatchInfo, MsiGetPatchInfo,
+// caPatchKeyName), so that the logs of every version can be searched with the same words.
+static const char kProductKeyNotOpened[] = "Failed to open a handle to the registry key %s";
+static const char kInstallerKeyNotOpened[] = "GetMsiPatchInfo failed to open a handle to the registry key %s";
+
+// Opens path below root for reading with access, into *key for the caller to close. A key that
+// cannot be opened is logged to the debug log with failureFormat and the path; so is a path cut to
+// fit its buffer (pathWhole false), which would name another key and is never tried.
+static bool OpenKeyForReading(OsKey root, const char* path, bool pathWhole, OsDword access, const char* failureFormat,
+                              OsKey* key) TEXT_PRINTF_FORMAT(5, 0);
+static bool OpenKeyForReading(OsKey root, const char* path, bool pathWhole, OsDword access, const char* failureFormat,
+                              OsKey* key)
+{
+    if (pathWhole && OsRegOpenKeyEx(root, path, 0, access, key) == OS_ERROR_SUCCESS) return true;
+    ReportFormat(kToDebugLog, failureFormat, path);
+    return false;
+}
 
 // One step of a walk of a key's subkeys (OsRegEnumKeyEx) or values (OsRegEnumValue) by index.
 enum NameRead { kNameRead, kNameTooLong, kNoMoreNames };
@@ -61,25 +82,26 @@ static void StorePatchValue(PatchRecord* record, const char* valueName, const ch
 {
     if (CompareIgnoreCase(valueName, "Description") == 0) {
         CopyTextCut(record->description, sizeof record->description, data);
-        WriteDebugLogFormat("Description has been set to %s for qxFix %s", record->description, record->name);
+        ReportFormat(kToDebugLog, "Description has been set to %s for qxFix %s", record->description, record->name);
     } else if (CompareIgnoreCase(valueName, "Group") == 0) {
         CopyTextCut(record->group, sizeof record->group, data);
-        WriteDebugLogFormat("Group has been set to %s for qxFix %s", record->group, record->name);
+        ReportFormat(kToDebugLog, "Group has been set to %s for qxFix %s", record->group, record->name);
     } else if (CompareIgnoreCase(valueName, "BaseProductCode") == 0) {
         if (CopyText(record->baseProductCode, sizeof record->baseProductCode, data) != 0) {
             record->baseProductCode[0] = 0;
-            WriteDebugLogFormat("BaseProductCode of qxFix %s is longer than %d characters and is left empty",
-                                record->name, static_cast<int>(sizeof record->baseProductCode) - 1);
+            ReportFormat(kToDebugLog, "BaseProductCode of qxFix %s is longer than %d characters and is left empty",
+                         record->name, static_cast<int>(sizeof record->baseProductCode) - 1);
             return;
         }
-        WriteDebugLogFormat("BaseProductCode has been set to %s for qxFix %s", record->baseProductCode, record->name);
+        ReportFormat(kToDebugLog, "BaseProductCode has been set to %s for qxFix %s", record->baseProductCode,
+                     record->name);
     }
 }
 
-// Reads every value of one qxFix key into its record. Returns 0, or -1 when a value failed.
-static int ReadPatchValues(OsKey key, PatchRecord* record)
+// Reads every value of one qxFix key into its record. Returns false when a value failed.
+static bool ReadPatchValues(OsKey key, PatchRecord* record)
 {
-    int status = 0;
+    bool whole = true;
     char valueName[kNameSize];
     for (OsDword index = 0;; ++index) {
         NameRead name = ReadName(OsRegEnumValue, key, index, valueName);
@@ -88,19 +110,20 @@ static int ReadPatchValues(OsKey key, PatchRecord* record)
         ValueRead read;
         char* data = ReadValueText(key, valueName, &read);
         if (read == kValueSizeUnknown) {
-            WriteDebugLogFormat("GetPatchInfo failed to open %s registry value for %s key", valueName, record->name);
-            status = -1;
+            ReportFormat(kToDebugLog, "GetPatchInfo failed to open %s registry value for %s key", valueName,
+                         record->name);
+            whole = false;
             continue;
         }
         if (read == kValueNotRead) {
-            WriteDebugLogFormat("GetPatchInfo failed to retrieve %s registry value for %s key", valueName,
-                                record->name);
-            status = -1;
+            ReportFormat(kToDebugLog, "GetPatchInfo failed to retrieve %s registry value for %s key", valueName,
+                         record->name);
+            whole = false;
         }
         if (data != nullptr) StorePatchValue(record, valueName, data);
         free(data);
     }
-    return status;
+    return whole;
 }
 
 enum KeyRead { kKeyRead, kKeyNotOpened, kKeyValueFailed, kKeyNoRecord };
@@ -111,159 +134,154 @@ enum KeyRead { kKeyRead, kKeyNotOpened, kKeyValueFailed, kKeyNoRecord };
 static KeyRead ReadPatchKey(OsKey root, const char* nodePath, const char* keyName, PatchList* list)
 {
     char keyPath[kKeyPathSize];
+    bool whole = FormatText(keyPath, sizeof keyPath, "%s%s\\", nodePath, keyName) == 0;
     OsKey key = nullptr;
-    if (FormatText(keyPath, sizeof keyPath, "%s%s\\", nodePath, keyName) != 0 ||
-        OsRegOpenKeyEx(root, keyPath, 0, kProductAccess, &key) != OS_ERROR_SUCCESS) {
-        WriteDebugLogFormat("Failed to open a handle to the registry key %s", keyPath);
-        return kKeyNotOpened;
-    }
+    if (!OpenKeyForReading(root, keyPath, whole, kProductAccess, kProductKeyNotOpened, &key)) return kKeyNotOpened;
     KeyRead read = kKeyRead;
     PatchRecord* record = AddPatchRecord(list);
     if (record == nullptr) {
-        WriteDebugLogFormat("GetPatchInfo has no memory for more than %d qxFix records: the list stops before %s and "
-                            "counts as not read",
-                            list->count, keyName);
+        ReportFormat(kToDebugLog,
+                     "GetPatchInfo has no memory for more than %d qxFix records: the list stops before %s and "
+                     "counts as not read",
+                     list->count, keyName);
         read = kKeyNoRecord;
     } else {
         CopyText(record->name, sizeof record->name, keyName);
-        WriteDebugLogFormat("qxFix has been set to %s", record->name);
-        if (ReadPatchValues(key, record) != 0) read = kKeyValueFailed;
+        ReportFormat(kToDebugLog, "qxFix has been set to %s", record->name);
+        if (!ReadPatchValues(key, record)) read = kKeyValueFailed;
     }
     OsRegCloseKey(key);
     return read;
 }
 
-int GetPatchInfo(OsKey root, const char* nodePath, PatchList* list)
+// Adds to list one record per subkey of nodePath (below root), in enumeration order, with its name
+// and the values Description, Group and BaseProductCode (value names matched without regard to
+// case). A key whose name does not fit a record is left out. Returns the list's count, or
+// kPatchListNotRead when any key or value could not be opened or read, or when no memory could be
+// had for another record (the walk then stops there).
+static int GetPatchInfo(OsKey root, const char* nodePath, PatchList* list)
 {
     OsKey node = nullptr;
-    if (OsRegOpenKeyEx(root, nodePath, 0, kProductAccess, &node) != OS_ERROR_SUCCESS) {
-        WriteDebugLogFormat("Failed to open a handle to the registry key %s", nodePath);
-        return -1;
-    }
-    int status = 0;
+    if (!OpenKeyForReading(root, nodePath, true, kProductAccess, kProductKeyNotOpened, &node)) return kPatchListNotRead;
+    bool whole = true;
     char keyName[kNameSize];
     for (OsDword index = 0;; ++index) {
         NameRead name = ReadName(OsRegEnumKeyEx, node, index, keyName);
         if (name == kNoMoreNames) break;
         if (name == kNameTooLong) {
-            WriteDebugLogFormat("A qxFix key whose name is longer than %d characters is left out of the list",
-                                kNameSize - 1);
+            ReportFormat(kToDebugLog, "A qxFix key whose name is longer than %d characters is left out of the list",
+                         kNameSize - 1);
             continue;
         }
         if (strlen(keyName) >= sizeof PatchRecord::name) {
-            WriteDebugLogFormat("qxFix key %s is left out of the list: its name is longer than %d characters", keyName,
-                                static_cast<int>(sizeof PatchRecord::name) - 1);
+            ReportFormat(kToDebugLog, "qxFix key %s is left out of the list: its name is longer than %d characters",
+                         keyName, static_cast<int>(sizeof PatchRecord::name) - 1);
             continue;
         }
         KeyRead read = ReadPatchKey(root, nodePath, keyName, list);
-        if (read != kKeyRead) status = -1;
+        if (read != kKeyRead) whole = false;
         if (read == kKeyNoRecord) break; // the list is incomplete whatever follows
     }
     OsRegCloseKey(node);
-    return status == -1 ? -1 : list->count;
+    return whole ? list->count : kPatchListNotRead;
 }
 
 // ---- The Windows Installer's records ----
 
-// Reads Installed of an open patch key into record's installDate. Returns 0, or -1 when it failed.
-static int ReadInstallDate(OsKey key, const char* keyPath, PatchRecord* record)
+// Reads Installed of an open patch key into record's installDate. Returns false when it could not be
+// read; a date too long for its field is left empty, which is no failure to read.
+static bool ReadInstallDate(OsKey key, const char* keyPath, PatchRecord* record)
 {
     ValueRead read;
     char* date = ReadValueText(key, "Installed", &read);
-    int status = -1;
     if (read == kValueSizeUnknown) {
-        WriteDebugLogFormat("GetMsiPatchInfo failed to open Installed registry value for %s key", keyPath);
+        ReportFormat(kToDebugLog, "GetMsiPatchInfo failed to open Installed registry value for %s key", keyPath);
     } else if (read == kValueNotRead) {
-        WriteDebugLogFormat("GetMsiPatchInfo failed to retrieve Installed registry value for %s key", keyPath);
+        ReportFormat(kToDebugLog, "GetMsiPatchInfo failed to retrieve Installed registry value for %s key", keyPath);
     } else if (CopyText(record->installDate, sizeof record->installDate, date) != 0) {
         record->installDate[0] = 0;
-        WriteDebugLogFormat("Installed value of %s key is longer than %d characters: the install date of qxFix %s "
-                            "is left empty",
-                            keyPath, static_cast<int>(sizeof record->installDate) - 1, record->name);
-        status = 0;
-    } else {
-        status = 0;
+        ReportFormat(kToDebugLog,
+                     "Installed value of %s key is longer than %d characters: the install date of qxFix %s is left "
+                     "empty",
+                     keyPath, static_cast<int>(sizeof record->installDate) - 1, record->name);
     }
     free(date);
-    return status;
+    return read == kValueRead;
 }
 
 // One patch key of one product: every record of that product whose name occurs in the patch's
-// display name takes its patch code and install date. Returns 0, or -1 when a step failed.
-static int ReadInstallerPatch(OsKey root, const char* caPatchKeyName, const char* patchKeyName, const char* productCode,
-                              PatchRecord* list, int count)
+// display name takes its patch code and install date. Returns false when a step failed.
+static bool ReadInstallerPatch(OsKey root, const char* caPatchKeyName, const char* patchKeyName,
+                               const char* productCode, PatchRecord* list, int count)
 {
     char caDisplayNameKey[kKeyPathSize];
-    bool fits = FormatText(caDisplayNameKey, sizeof caDisplayNameKey, "%s\\%s", caPatchKeyName, patchKeyName) == 0;
-    WriteDebugLogFormat("caDisplayNameKey for MsiGetPatchInfo is %s", caDisplayNameKey);
+    bool whole = FormatText(caDisplayNameKey, sizeof caDisplayNameKey, "%s\\%s", caPatchKeyName, patchKeyName) == 0;
+    ReportFormat(kToDebugLog, "caDisplayNameKey for MsiGetPatchInfo is %s", caDisplayNameKey);
     OsKey key = nullptr;
-    if (!fits || OsRegOpenKeyEx(root, caDisplayNameKey, 0, kInstallerAccess, &key) != OS_ERROR_SUCCESS) {
-        WriteDebugLogFormat("GetMsiPatchInfo failed to open a handle to the registry key %s", caDisplayNameKey);
-        return -1;
-    }
+    if (!OpenKeyForReading(root, caDisplayNameKey, whole, kInstallerAccess, kInstallerKeyNotOpened, &key)) return false;
     ValueRead read;
     char* displayName = ReadValueText(key, "DisplayName", &read);
-    int status = 0;
+    bool done = read == kValueRead;
     if (read == kValueSizeUnknown) {
-        WriteDebugLogFormat("GetMsiPatchInfo failed to open DisplayName registry value for %s key", caDisplayNameKey);
-        status = -1;
+        ReportFormat(kToDebugLog, "GetMsiPatchInfo failed to open DisplayName registry value for %s key",
+                     caDisplayNameKey);
     } else if (read == kValueNotRead) {
-        WriteDebugLogFormat("GetMsiPatchInfo failed to retrieve DisplayName registry value for %s key",
-                            caDisplayNameKey);
-        status = -1;
+        ReportFormat(kToDebugLog, "GetMsiPatchInfo failed to retrieve DisplayName registry value for %s key",
+                     caDisplayNameKey);
     } else {
+        // Each match overwrites the one before, so the last in walk order stands: the records give no
+        // better rule to choose by, and the listing stays the one administrators have always seen.
         for (int i = 0; i < count; ++i) {
             PatchRecord* record = &list[i];
             if (CompareIgnoreCase(record->baseProductCode, productCode) != 0) continue;
             if (strstr(displayName, record->name) == nullptr) continue;
             UnpackGuid(patchKeyName, record->packageCode, sizeof record->packageCode);
-            if (ReadInstallDate(key, caDisplayNameKey, record) != 0) status = -1;
+            if (!ReadInstallDate(key, caDisplayNameKey, record)) done = false;
         }
     }
     free(displayName);
     OsRegCloseKey(key);
-    return status;
+    return done;
 }
 
-// The patches one account has of one product. Returns 0, or -1 when a step failed.
-static int ReadProductPatches(OsKey root, const char* treePath, const char* account, const char* productCode,
-                              PatchRecord* list, int count)
+// The patches one account has of one product. Returns false when a step failed.
+static bool ReadProductPatches(OsKey root, const char* treePath, const char* account, const char* productCode,
+                               PatchRecord* list, int count)
 {
     char packed[kPackedGuidLength + 1];
     PackGuid(productCode, packed, sizeof packed);
     char caPatchKeyName[kKeyPathSize];
-    bool fits = FormatText(caPatchKeyName, sizeof caPatchKeyName, "%s%s\\Products\\%s\\Patches", treePath, account,
-                           packed) == 0;
-    WriteDebugLogFormat("caPatchKeyName for MsiGetPatchInfo is %s", caPatchKeyName);
+    bool whole = FormatText(caPatchKeyName, sizeof caPatchKeyName, "%s%s\\Products\\%s\\Patches", treePath, account,
+                            packed) == 0;
+    ReportFormat(kToDebugLog, "caPatchKeyName for MsiGetPatchInfo is %s", caPatchKeyName);
     OsKey patches = nullptr;
-    if (!fits || OsRegOpenKeyEx(root, caPatchKeyName, 0, kInstallerAccess, &patches) != OS_ERROR_SUCCESS) {
-        WriteDebugLogFormat("GetMsiPatchInfo failed to open a handle to the registry key %s", caPatchKeyName);
-        return -1;
-    }
-    int status = 0;
+    if (!OpenKeyForReading(root, caPatchKeyName, whole, kInstallerAccess, kInstallerKeyNotOpened, &patches))
+        return false;
+    bool done = true;
     char patchKeyName[kNameSize];
     for (OsDword index = 0;; ++index) {
         NameRead name = ReadName(OsRegEnumKeyEx, patches, index, patchKeyName);
         if (name == kNoMoreNames) break;
         if (name == kNameTooLong) {
-            WriteDebugLogFormat(
-                "GetMsiPatchInfo passes over a patch key of %s whose name is longer than %d characters: "
-                "it is not a patch code",
-                caPatchKeyName, kNameSize - 1);
+            ReportFormat(kToDebugLog,
+                         "GetMsiPatchInfo passes over a patch key of %s whose name is longer than %d characters: "
+                         "it is not a patch code",
+                         caPatchKeyName, kNameSize - 1);
             continue;
         }
         // Only a packed GUID unpacks to a patch code; from any other name the Windows Installer would
         // be asked to remove "{" or "{ZZZZZZZZ-...}". Such a key matches no record, so a record it
         // would have matched keeps the patch code of a well-formed key, or none.
         if (!IsPackedGuid(patchKeyName)) {
-            WriteDebugLogFormat("GetMsiPatchInfo passes over the patch key %s\\%s: its name is not a packed patch code",
-                                caPatchKeyName, patchKeyName);
+            ReportFormat(kToDebugLog,
+                         "GetMsiPatchInfo passes over the patch key %s\\%s: its name is not a packed patch code",
+                         caPatchKeyName, patchKeyName);
             continue;
         }
-        if (ReadInstallerPatch(root, caPatchKeyName, patchKeyName, productCode, list, count) != 0) status = -1;
+        if (!ReadInstallerPatch(root, caPatchKeyName, patchKeyName, productCode, list, count)) done = false;
     }
     OsRegCloseKey(patches);
-    return status;
+    return done;
 }
 
 // True when no earlier record has the same product code (product codes ignore letter case).
@@ -274,34 +292,43 @@ static bool IsFirstOfItsProduct(const PatchRecord* list, int index)
     return true;
 }
 
-int GetMsiPatchInfo(OsKey root, const char* treePath, PatchRecord* list, int count)
+// What GetMsiPatchInfo returns: 0 when every step succeeded, -1 when any failed.
+enum InstallerRecordsRead { kInstallerRecordsRead = 0, kInstallerRecordsNotRead = -1 };
+
+// Walks every account under treePath (below root, 64-bit view) and, for each distinct product code
+// of the list, the Windows Installer patch keys of that product. A record of that product whose
+// name occurs in a patch's DisplayName (case-sensitive) takes the patch code and install date. A
+// patch key whose name is not a packed GUID (32 hexadecimal digits) gives no patch code: it is
+// passed over with a debug line and matches no record.
+static InstallerRecordsRead GetMsiPatchInfo(OsKey root, const char* treePath, PatchRecord* list, int count)
 {
     OsKey tree = nullptr;
-    if (OsRegOpenKeyEx(root, treePath, 0, kInstallerAccess, &tree) != OS_ERROR_SUCCESS) {
-        WriteDebugLogFormat("GetMsiPatchInfo failed to open a handle to the registry key %s", treePath);
-        return -1;
-    }
-    int status = 0;
+    if (!OpenKeyForReading(root, treePath, true, kInstallerAccess, kInstallerKeyNotOpened, &tree))
+        return kInstallerRecordsNotRead;
+    InstallerRecordsRead result = kInstallerRecordsRead;
     char account[kNameSize];
     for (OsDword index = 0;; ++index) {
         NameRead name = ReadName(OsRegEnumKeyEx, tree, index, account);
         if (name == kNoMoreNames) break;
         if (name == kNameTooLong) {
-            WriteDebugLogFormat("GetMsiPatchInfo passes over an account key whose name is longer than %d characters",
-                                kNameSize - 1);
-            status = -1;
+            ReportFormat(kToDebugLog,
+                         "GetMsiPatchInfo passes over an account key whose name is longer than %d characters",
+                         kNameSize - 1);
+            result = kInstallerRecordsNotRead;
             continue;
         }
         for (int i = 0; i < count; ++i) {
             if (!IsFirstOfItsProduct(list, i)) continue;
-            if (ReadProductPatches(root, treePath, account, list[i].baseProductCode, list, count) != 0) status = -1;
+            if (!ReadProductPatches(root, treePath, account, list[i].baseProductCode, list, count))
+                result = kInstallerRecordsNotRead;
         }
     }
     OsRegCloseKey(tree);
-    return status;
+    return result;
 }
 
-void BuildUninstallCommands(PatchRecord* list, int count)
+// Composes each record's uninstallCommand from its product code and patch code.
+static void BuildUninstallCommands(PatchRecord* list, int count)
 {
     for (int i = 0; i < count; ++i) {
         PatchRecord* record = &list[i];
@@ -318,7 +345,9 @@ int BuildPatchList(PatchList* list)
     // of an earlier build's qxFix stays behind in a record whose own key lacks that value.
     ClearPatchList(list);
     int count = GetPatchInfo(OS_HKEY_LOCAL_MACHINE, PATCHES_NODE, list);
-    if (count > 0) {
+    if (PatchesFound(count)) {
+        // A failure here only leaves records without a patch code or date, each told in the debug
+        // log; the list is used all the same, and a record without a patch code is never removed.
         GetMsiPatchInfo(OS_HKEY_LOCAL_MACHINE, INSTALLER_USER_DATA_PATH, list->records, count);
         BuildUninstallCommands(list->records, count);
     }

@@ -1,70 +1,78 @@
 #include "maintenance/patch_removal.h"
 
 #include "common/child_process.h"
+#include "common/directories.h"
 #include "common/installer_exit_codes.h"
 #include "common/output.h"
 #include "common/text.h"
+#include "platform/os.h"
 
-// The Windows and system directories and the command line a removal is started with.
+// The system directory and the command line a removal is started with.
 enum { kDirectorySize = 256, kCommandLineSize = 256 };
 
-int RunExe(const char* directory, const char* command, OsDword* exitCode)
+// What RunExe returns: 1 when the process was created, 0 when it was not.
+enum ProcessStart { kProcessNotCreated = 0, kProcessCreated = 1 };
+
+// Starts "\"<directory>\\<program>\" <arguments>" for command "<program> <arguments>", with directory
+// as its current directory and no window, and waits for its end. When the process was created,
+// exitCode holds its exit code, or kExitCodeUnknown when that could not be read.
+static ProcessStart RunExe(const char* directory, const char* command, OsDword* exitCode)
 {
     char commandLine[kCommandLineSize];
     if (QuoteProgramInDirectory(commandLine, sizeof commandLine, directory, command) != 0) {
-        WriteFormatted(LogAndPrint,
-                       "RunExe failed to create process for %s: the command line is longer than %d characters", command,
-                       kCommandLineSize - 1);
-        return 0;
+        ReportFormat(kToLogThenConsole,
+                     "RunExe failed to create process for %s: the command line is longer than %d characters", command,
+                     kCommandLineSize - 1);
+        return kProcessNotCreated;
     }
     if (!RunChildAndWait(commandLine, directory, exitCode)) {
-        WriteFormatted(LogAndPrint, "RunExe failed to create process for %s", commandLine);
-        return 0;
+        ReportFormat(kToLogThenConsole, "RunExe failed to create process for %s", commandLine);
+        return kProcessNotCreated;
     }
-    return 1;
+    return kProcessCreated;
 }
 
-int UninstallPatch(const char* command, const PatchRecord* record)
+// Runs command (the record's own uninstallCommand) from the system directory. Succeeds when the
+// Windows Installer ran and reported success; fails when the record has no patch code, the process
+// could not be started, or it ended with an error.
+static RemovalResult UninstallPatch(const char* command, const PatchRecord* record)
 {
-    WriteFormatted(LogAndPrint, "Attempting to uninstall %s", record->name);
+    ReportFormat(kToLogThenConsole, "Attempting to uninstall %s", record->name);
     if (record->packageCode[0] == 0) {
         // Without its patch code the Windows Installer would be asked to remove nothing in particular.
-        WriteFormatted(LogAndPrint, "The patch code of qxFix %s was not found. Unable to uninstall.", record->name);
-        return 0;
+        ReportFormat(kToLogThenConsole, "The patch code of qxFix %s was not found. Unable to uninstall.", record->name);
+        return kRemovalFailed;
     }
-    char windowsDirectory[kDirectorySize];
     char systemDirectory[kDirectorySize];
-    OsDword length = OsGetWindowsDirectory(windowsDirectory, sizeof windowsDirectory);
     OsDword exitCode = kExitCodeUnknown;
-    if (length == 0 || length >= sizeof windowsDirectory ||
-        FormatText(systemDirectory, sizeof systemDirectory, "%s\\system32", windowsDirectory) != 0 ||
-        !RunExe(systemDirectory, command, &exitCode)) {
-        WriteFormatted(LogAndPrint, "Failed to start the uninstallation of %s", record->name);
-        return 0;
+    if (!GetSystemDirectoryPath(systemDirectory, sizeof systemDirectory) ||
+        RunExe(systemDirectory, command, &exitCode) != kProcessCreated) {
+        ReportFormat(kToLogThenConsole, "Failed to start the uninstallation of %s", record->name);
+        return kRemovalFailed;
     }
-    WriteFormatted(LogAndPrint, "The qxFix %s uninstall process exited with Windows Installer return code %d",
-                   record->name, static_cast<int>(exitCode));
-    return IsInstallerSuccess(exitCode) ? 1 : 0;
+    ReportFormat(kToLogThenConsole, "The qxFix %s uninstall process exited with Windows Installer return code %d",
+                 record->name, static_cast<int>(exitCode));
+    return IsInstallerSuccess(exitCode) ? kRemovalSucceeded : kRemovalFailed;
 }
 
-int RemoveAllPatches(const PatchRecord* list, int count)
+RemovalResult RemoveAllPatches(const PatchRecord* list, int count)
 {
-    int result = 1;
+    RemovalResult result = kRemovalSucceeded;
     for (int i = 0; i < count; ++i)
-        if (!UninstallPatch(list[i].uninstallCommand, &list[i])) result = 0;
+        if (UninstallPatch(list[i].uninstallCommand, &list[i]) != kRemovalSucceeded) result = kRemovalFailed;
     return result;
 }
 
-int RemovePatch(const char* name, const PatchRecord* list, int count)
+RemovalResult RemovePatch(const char* name, const PatchRecord* list, int count)
 {
     bool found = false;
-    int result = 1;
+    RemovalResult result = kRemovalSucceeded;
     for (int i = 0; i < count; ++i) {
         if (CompareIgnoreCase(name, list[i].name) != 0) continue;
         found = true;
-        if (!UninstallPatch(list[i].uninstallCommand, &list[i])) result = 0;
+        if (UninstallPatch(list[i].uninstallCommand, &list[i]) != kRemovalSucceeded) result = kRemovalFailed;
     }
     if (found) return result;
-    WriteFormatted(LogAndPrint, "Patch %s does not appear to be installed. Unable to uninstall.", name);
-    return 0;
+    ReportFormat(kToLogThenConsole, "Patch %s does not appear to be installed. Unable to uninstall.", name);
+    return kRemovalFailed;
 }

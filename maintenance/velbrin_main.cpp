@@ -12,15 +12,13 @@ static const char kVersion[] = "1.0.0.0";
 static const char kBuildLevel[] = "Level_01";
 
 static const char kNoPatchName[] = "The name of a patch must be specified with the REMOVE argument";
-static const char kNoPatchNameLine[] = "The name of a patch must be specified with the REMOVE argument\n";
 static const char kNothingToRemove[] = "velbrin is unable to locate any qxFixes for removal";
-static const char kNothingToRemoveLine[] = "velbrin is unable to locate any qxFixes for removal\n";
 static const char kRemovingAll[] = "Removing all Korvane patches on the system";
 
 static int EndWithUsage()
 {
     PrintUsage();
-    return 1;
+    return kVelbrinExitFailure;
 }
 
 // A log word begins with LOG=, in any letter case.
@@ -52,18 +50,20 @@ static bool AllWordsKnown(int argc, char* argv[])
     return true;
 }
 
-// LOG=<path>: application logging on, the path as given (lowered), and the start-up lines in it.
+// LOG=<path>: application logging on, the path as given (lowered), and the start-up lines in it. A
+// second LOG= starts another file, and writes the start-up lines again so that each file says which
+// version wrote it.
 static void TakeLogWord(const char* word)
 {
     g_outputSettings.applicationLogging = 1;
     SetLogPath(word + 4);
-    WriteLogFormat("velbrin version: %s", kVersion);
-    WriteLogFormat("Build level: %s", kBuildLevel);
+    ReportFormat(kToLog, "velbrin version: %s", kVersion);
+    ReportFormat(kToLog, "Build level: %s", kBuildLevel);
 }
 
 static void ListPatches(PatchList* list)
 {
-    WriteDebugLog("Running LIST");
+    Report(kToDebugLog, "Running LIST");
     int count = BuildPatchList(list);
     PrintPatchList(list->records, count);
 }
@@ -77,30 +77,34 @@ static bool RemovePatches(const char* word, PatchList* list)
     char target[sizeof(PatchRecord::name)];
     const char* name = CopyText(target, sizeof target, word) == 0 ? target : word;
     int count = BuildPatchList(list);
-    if (count < 1) {
-        WriteLog(kNothingToRemove);
-        PrintMessage(kNothingToRemoveLine);
+    if (!PatchesFound(count)) {
+        Report(kToLogThenConsoleLine, kNothingToRemove);
         return false;
     }
     if (CompareIgnoreCase(name, "ALL") == 0) {
-        LogAndPrint(kRemovingAll);
-        return RemoveAllPatches(list->records, count) == 1;
+        Report(kToLogThenConsole, kRemovingAll);
+        return RemoveAllPatches(list->records, count) == kRemovalSucceeded;
     }
-    return RemovePatch(name, list->records, count) == 1;
+    return RemovePatch(name, list->records, count) == kRemovalSucceeded;
 }
 
 // Takes the words after the program name from left to right. Returns the exit code.
 static int RunWords(int argc, char* argv[], PatchList* list)
 {
     if (argc < 2) return EndWithUsage();
+    // Help is asked for first; a HELP further on would end a run whose earlier words have already acted.
     if (CompareIgnoreCase(argv[1], "/h") == 0 || CompareIgnoreCase(argv[1], "HELP") == 0) return EndWithUsage();
     if (!AllWordsKnown(argc, argv)) return EndWithUsage();
 
-    int result = 0;
-    // The option words need enough words on the whole command line, wherever those stand.
+    int result = kVelbrinExitSuccess;
+    // An option alone on the line has nothing to act on, so such a line gets the usage; DEBUG wants a LOG=
+    // and a job beside it. The whole line is counted, wherever its words stand, as it always has
+    // been, so that the command lines scripts already run keep their results.
     const int words = argc - 1;
     for (int i = 1; i < argc; ++i) {
         char* word = argv[i];
+        // Lowered where it stands, as the tool always has: the tests ignore letter case anyway, and
+        // so do Windows file names, so only the log path shows it.
         LowerInPlace(word);
         if (IsLogWord(word)) {
             if (words < 2) return EndWithUsage();
@@ -108,22 +112,21 @@ static int RunWords(int argc, char* argv[], PatchList* list)
         } else if (CompareIgnoreCase(word, "DEBUG") == 0) {
             if (words < 3) return EndWithUsage();
             g_outputSettings.debugLogging = 1;
-            WriteDebugLog("Debug logging enabled");
+            Report(kToDebugLog, "Debug logging enabled");
         } else if (CompareIgnoreCase(word, "SILENT") == 0) {
             if (words < 2) return EndWithUsage();
             g_outputSettings.console = 0;
-            WriteDebugLog("Running SILENT");
+            Report(kToDebugLog, "Running SILENT");
         } else if (CompareIgnoreCase(word, "LIST") == 0) {
             ListPatches(list);
         } else if (CompareIgnoreCase(word, "REMOVE") == 0) {
-            WriteDebugLog("Running REMOVE");
+            Report(kToDebugLog, "Running REMOVE");
             if (i + 1 >= argc) {
-                WriteLog(kNoPatchName);
-                PrintMessage(kNoPatchNameLine);
+                Report(kToLogThenConsoleLine, kNoPatchName);
                 return EndWithUsage();
             }
             ++i; // the name is taken as it stands, never as a command word
-            if (!RemovePatches(argv[i], list)) result = 1;
+            if (!RemovePatches(argv[i], list)) result = kVelbrinExitFailure;
         }
     }
     return result;
@@ -131,6 +134,8 @@ static int RunWords(int argc, char* argv[], PatchList* list)
 
 int VelbrinMain(int argc, char* argv[])
 {
+    // A log that cannot be opened is named velbrin.log in its box, whatever LOG= gave: that is the
+    // name administrators know the tool's log by, and the path is the one they wrote.
     UseMaintenanceOutputSettings();
     // One list for the run, rebuilt by every LIST and REMOVE, freed here whichever way the run ends.
     PatchList list;
@@ -138,5 +143,5 @@ int VelbrinMain(int argc, char* argv[])
     int result = RunWords(argc, argv, &list);
     FreePatchList(&list);
     // A run whose log misses a line cannot be trusted by whoever collects that log.
-    return LogLinesLost() ? 1 : result;
+    return LogLinesLost() ? kVelbrinExitFailure : result;
 }

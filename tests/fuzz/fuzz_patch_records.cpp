@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "common/output.h"
 #include "common/guid_text.h"
+#include "common/output.h"
 #include "maintenance/patch_records.h"
 #include "tests/fake/fake_os.h"
 
@@ -150,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Each build empties the list and starts it again; the second sees the storage of the first.
     for (int build = 0; build < 2; ++build) {
         int count = BuildPatchList(&list);
-        if (count < -1 || (count >= 0 && count != list.count) || list.count > list.capacity) abort();
+        if (count < kPatchListNotRead || (count >= 0 && count != list.count) || list.count > list.capacity) abort();
         for (int i = 0; i < (count > 0 ? count : 0); ++i) {
             const PatchRecord& r = list.records[i];
             CheckField(r.name, sizeof r.name);

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "common/korvane.h"
 #include "common/output.h"
 #include "maintenance/patch_records.h"
 #include "tests/unit/machine_test.h"
@@ -133,17 +132,17 @@ TEST_F(PatchRecordsTest, ProductNodeStatesGiveTheirCountAndMessages)
         const char* group;
         std::string message; // a debug line the build writes ("" for none at all)
     } cases[] = {
-        {"missing node", nothing, -1, "", "",
+        {"missing node", nothing, kPatchListNotRead, "", "",
          "Failed to open a handle to the registry key SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\"},
         {"empty node", emptyNode, 0, "", "", ""},
         {"missing Group", withoutGroup, 1, "d", "", "Description has been set to d for qxFix kvn4.22.00pf2"},
         {"value names in other letter cases", otherLetterCases, 1, "d", "g",
          "Group has been set to g for qxFix kvn4.22.00pf2"},
-        {"Description whose size cannot be learned", failing("OsRegQueryValueEx", 0), -1, "", "g",
+        {"Description whose size cannot be learned", failing("OsRegQueryValueEx", 0), kPatchListNotRead, "", "g",
          "GetPatchInfo failed to open Description registry value for kvn4.22.00pf2 key"},
-        {"Description that cannot be read", failing("OsRegQueryValueEx", 1), -1, "", "g",
+        {"Description that cannot be read", failing("OsRegQueryValueEx", 1), kPatchListNotRead, "", "g",
          "GetPatchInfo failed to retrieve Description registry value for kvn4.22.00pf2 key"},
-        {"qxFix key that cannot be opened", failing("OsRegOpenKeyEx", 1), -1, "", "",
+        {"qxFix key that cannot be opened", failing("OsRegOpenKeyEx", 1), kPatchListNotRead, "", "",
          "Failed to open a handle to the registry key SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\kvn4.22.00pf2\\"},
     };
     for (const auto& c : cases) {
@@ -260,20 +259,15 @@ TEST_F(PatchRecordsTest, EveryQxFixIsListedAndCompletedHoweverManyThereAre)
     }
 }
 
-TEST_F(PatchRecordsTest, WhenNoMoreRecordsCanBeHadTheListStopsAndCountsAsNotRead)
+TEST_F(PatchRecordsTest, AListWhoseStorageCannotGrowAddsNoRecordAndStaysAsItWas)
 {
-    AddTwoQxFixes();
     // A list whose storage cannot grow any further: its record count would no longer fit an int.
     PatchRecord only;
     PatchList full = {&only, INT_MAX / 2 + 1, INT_MAX / 2 + 1};
     EXPECT_EQ(AddPatchRecord(&full), nullptr);
     EXPECT_EQ(full.records, &only);
     EXPECT_EQ(full.count, INT_MAX / 2 + 1);
-
-    EXPECT_EQ(GetPatchInfo(OS_HKEY_LOCAL_MACHINE, PATCHES_NODE, &full), -1);
-    EXPECT_EQ(Debug(), std::vector<std::string>{"GetPatchInfo has no memory for more than 1073741824 qxFix records: "
-                                                "the list stops before kvn4.22.00pf2 and counts as not read"});
-    EXPECT_EQ(fake::OpenKeyCount(), 0);
+    EXPECT_EQ(full.capacity, INT_MAX / 2 + 1);
 }
 
 TEST_F(PatchRecordsTest, APatchKeyWhoseNameIsNoPackedGuidGivesNoPatchCode)

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "common/child_process.h"
+#include "common/installer_exit_codes.h"
 #include "common/output.h"
 #include "maintenance/patch_listing.h"
 #include "maintenance/patch_removal.h"
@@ -98,7 +100,7 @@ TEST_F(PatchRemovalTest, RemovingOneNameRunsTheQuotedInstallerFromTheSystemDirec
 {
     fake::AddProgram(kMsiexec, 0);
     PatchRecord list[] = {Record("kvn4.22.00pf2", kPatch1), Record("kvn4.22.00pf3", kPatch2)};
-    EXPECT_EQ(RemovePatch("KVN4.22.00Pf3", list, 2), 1);
+    EXPECT_EQ(RemovePatch("KVN4.22.00Pf3", list, 2), kRemovalSucceeded);
     ASSERT_EQ(fake::StartedProcesses().size(), 1u);
     EXPECT_EQ(fake::StartedProcesses()[0].commandLine, Started(kPatch2));
     EXPECT_EQ(fake::StartedProcesses()[0].currentDirectory, "C:\\WINDOWS\\system32");
@@ -116,17 +118,17 @@ TEST_F(PatchRemovalTest, WindowsInstallerReturnCodesDecideTheRemovalsResult)
 {
     struct Case {
         OsDword code;
-        int result;
+        RemovalResult result;
     };
     // clang-format off
     const Case cases[] = {
-        {0,           1},
-        {1641,        1},
-        {3010,        1},
-        {1603,        0},
-        {1,           0},
-        {1638,        0},
-        {0xFFFFFFFFu, 0},
+        {kInstallerSuccess,         kRemovalSucceeded},
+        {kInstallerRebootInitiated, kRemovalSucceeded},
+        {kInstallerRebootRequired,  kRemovalSucceeded},
+        {1603,                      kRemovalFailed},    // ERROR_INSTALL_FAILURE
+        {1,                         kRemovalFailed},
+        {1638,                      kRemovalFailed},    // ERROR_PRODUCT_VERSION
+        {kExitCodeUnknown,          kRemovalFailed},
     };
     // clang-format on
     for (const auto& c : cases) {
@@ -144,7 +146,7 @@ TEST_F(PatchRemovalTest, WindowsInstallerReturnCodesDecideTheRemovalsResult)
     fake::AddProgram(kMsiexec, 0);
     fake::Fail("OsGetExitCodeProcess", OS_ERROR_INVALID_HANDLE);
     PatchRecord list[] = {Record("kvn4.22.00pf2", kPatch1)};
-    EXPECT_EQ(RemovePatch("kvn4.22.00pf2", list, 1), 0);
+    EXPECT_EQ(RemovePatch("kvn4.22.00pf2", list, 1), kRemovalFailed);
     EXPECT_EQ(fake::OpenHandleCount(), 0);
 }
 
@@ -154,7 +156,7 @@ TEST_F(PatchRemovalTest, RemovingAllGoesOnPastARemovalThatCannotStart)
     fake::Fail("OsCreateProcess", OS_ERROR_ACCESS_DENIED, 1);
     PatchRecord list[] = {Record("kvn4.22.00pf2", kPatch1), Record("kvn4.22.00pf3", kPatch2),
                           Record("kvn4.22.00pf4", kPatch3)};
-    EXPECT_EQ(RemoveAllPatches(list, 3), 0);
+    EXPECT_EQ(RemoveAllPatches(list, 3), kRemovalFailed);
     ASSERT_EQ(fake::StartedProcesses().size(), 2u);
     EXPECT_EQ(fake::StartedProcesses()[0].commandLine, Started(kPatch1));
     EXPECT_EQ(fake::StartedProcesses()[1].commandLine, Started(kPatch3));
@@ -169,15 +171,15 @@ TEST_F(PatchRemovalTest, RemovingAllGoesOnPastARemovalThatCannotStart)
                                      "The qxFix kvn4.22.00pf4 uninstall process exited with Windows Installer "
                                      "return code 0",
                                  }));
-    EXPECT_EQ(RemoveAllPatches(list, 0), 1);
+    EXPECT_EQ(RemoveAllPatches(list, 0), kRemovalSucceeded);
 }
 
 TEST_F(PatchRemovalTest, NothingStartsForANameNotInstalledOrARecordWithoutPatchCode)
 {
     fake::AddProgram(kMsiexec, 0);
     PatchRecord list[] = {Record("kvn4.22.00pf2", kPatch1), Record("kvn4.22.00pf3", "")};
-    EXPECT_EQ(RemovePatch("kvn4.22.00pf9", list, 2), 0);
-    EXPECT_EQ(RemovePatch("kvn4.22.00pf3", list, 2), 0);
+    EXPECT_EQ(RemovePatch("kvn4.22.00pf9", list, 2), kRemovalFailed);
+    EXPECT_EQ(RemovePatch("kvn4.22.00pf3", list, 2), kRemovalFailed);
     EXPECT_TRUE(fake::StartedProcesses().empty());
     EXPECT_EQ(LogMessages(kLog), (std::vector<std::string>{
                                      "Patch kvn4.22.00pf9 does not appear to be installed. Unable to uninstall.",
@@ -193,7 +195,7 @@ TEST_F(PatchRemovalTest, TheSystemDirectoryIsQuotedSoABlankCannotStartAnotherPro
     fake::AddProgram("C:\\My.exe", 0);
     fake::AddProgram("C:\\My Windows\\system32\\msiexec.exe", 0);
     PatchRecord list[] = {Record("kvn4.22.00pf2", kPatch1)};
-    EXPECT_EQ(RemovePatch("kvn4.22.00pf2", list, 1), 1);
+    EXPECT_EQ(RemovePatch("kvn4.22.00pf2", list, 1), kRemovalSucceeded);
     ASSERT_EQ(fake::StartedProcesses().size(), 1u);
     EXPECT_EQ(fake::StartedProcesses()[0].program, "C:\\My Windows\\system32\\msiexec.exe");
     EXPECT_EQ(fake::StartedProcesses()[0].currentDirectory, "C:\\My Windows\\system32");
@@ -204,7 +206,7 @@ TEST_F(PatchRemovalTest, ACommandLineTooLongForItsBufferStartsNothing)
     fake::SetWindowsDirectory("C:\\" + std::string(150, 'w'));
     fake::AddProgram("C:\\" + std::string(150, 'w') + "\\system32\\msiexec.exe", 0);
     PatchRecord list[] = {Record("kvn4.22.00pf2", kPatch1)};
-    EXPECT_EQ(RemovePatch("kvn4.22.00pf2", list, 1), 0);
+    EXPECT_EQ(RemovePatch("kvn4.22.00pf2", list, 1), kRemovalFailed);
     EXPECT_TRUE(fake::StartedProcesses().empty());
     EXPECT_EQ(LogMessages(kLog).back(), "Failed to start the uninstallation of kvn4.22.00pf2");
 }

@@ -127,7 +127,7 @@ TEST_F(VelbrinMainTest, ALogLineThatCouldNotBeWrittenEndsTheRunWithExitCodeOne)
         SCOPED_TRACE(c.label);
         fake::Reset();
         AddTwoQxFixes();
-        if (c.failedAppends > 0) fake::Fail("OsAppendToFile", 5, 0, c.failedAppends);
+        if (c.failedAppends > 0) fake::Fail("OsAppendToFile", OS_ERROR_ACCESS_DENIED, 0, c.failedAppends);
         EXPECT_EQ(Run(c.words), 1);
         EXPECT_EQ(fake::Stdout(), c.out);
         EXPECT_FALSE(fake::Dialogs().empty());
