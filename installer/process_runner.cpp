@@ -40,15 +40,15 @@ ProcessResult RunProcess(const char* command, CommandPlace place, OsDword* exitC
     // A command that cannot be formed never reaches CreateProcess; it is reported with the error that
     // Windows gave the step that failed, or with the one CreateProcess gives a command line too long.
     char commandLine[kCommandLineSize];
-    int formed = -1;
+    bool formed = false;
     OsDword formError = OS_ERROR_FILENAME_EXCED_RANGE;
     if (place == kCommandAsGiven)
-        formed = CopyText(commandLine, sizeof commandLine, command);
+        formed = CopyText(commandLine, sizeof commandLine, command) == 0;
     else if (workingDirectory)
-        formed = QuoteProgramInDirectory(commandLine, sizeof commandLine, workingDirectory, command);
+        formed = QuoteProgramInDirectory(commandLine, sizeof commandLine, workingDirectory, command) == 0;
     else
         formError = directoryError;
-    if (formed != 0) {
+    if (!formed) {
         ReportCreateFailure(command, formError);
         return kProcessNotCreated;
     }

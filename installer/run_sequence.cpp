@@ -152,7 +152,7 @@ static bool RemovePriorFix(const InstallOptions* options)
     char command[768];
     OsDword exitCode;
     bool formed = GetWindowsDirectoryPath(windowsDirectory, sizeof windowsDirectory) &&
-                  JoinPath(systemDirectory, sizeof systemDirectory, windowsDirectory, "system32") == 0 &&
+                  GetSystemDirectoryIn(windowsDirectory, systemDirectory, sizeof systemDirectory) &&
                   GetMsiexecPath(systemDirectory, false, msiexec, sizeof msiexec) &&
                   FormatText(command, sizeof command, "\"%s\" /x %s /qn REBOOT=ReallySuppress", msiexec,
                              kPriorFixProductCode) == 0;
@@ -164,8 +164,8 @@ static bool RemovePriorFix(const InstallOptions* options)
     return true;
 }
 
-// Stops one service; *stoppedByThisRun tells whether this run's stop request was accepted. Only -1
-// from the service control ends the run: a service that is not installed leaves nothing running that
+// Stops one service; *stoppedByThisRun tells whether this run's stop request was accepted. Only a
+// failed service control ends the run: a service that is not installed leaves nothing running that
 // the setup could trip over, and one still stopping is given the time the setup takes. The log says
 // which of these it was.
 static bool StopProductService(const ProductService& service, bool* stoppedByThisRun)
@@ -189,8 +189,8 @@ static bool StopProductService(const ProductService& service, bool* stoppedByThi
     return true;
 }
 
-// Starts one service. Only -1 counts as a failure, as for the stop; the log says whether the service
-// is running.
+// Starts one service. Only a failed service control counts as a failure, as for the stop; the log
+// says whether the service is running.
 static bool StartProductService(const ProductService& service)
 {
     ServiceOutcome outcome;
