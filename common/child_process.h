@@ -10,19 +10,11 @@
 // The exit code handed back when the child's real one cannot be read: never 0, so never success.
 const OsDword kExitCodeUnknown = 0xFFFFFFFFu;
 
-// The program word of a command: its first word after leading blanks and tabs, or the text between
-// its first pair of double quotes; rest is what follows the word (or its closing quote).
-struct ProgramWord {
-    const char* program;
-    size_t length;
-    const char* rest;
-};
-ProgramWord SplitProgramWord(const char* command);
-
 // The program's file name, without quotes or directory, for messages (cut to name's size bytes).
 void ProgramFileName(const char* command, char* name, size_t size);
 
-// Forms "\"<directory>\\<program>\"<rest>" from a command "<program><rest>": the program is taken
+// Forms "\"<directory>\\<program>\"<rest>" from a command "<program><rest>" (the program its first
+// word after blanks and tabs, or the text between its first pair of double quotes): the program is taken
 // from the directory, its path quoted so that a blank in the directory cannot make Windows start
 // another program. Returns 0, or -1 when it does not fit commandLine (size bytes).
 int QuoteProgramInDirectory(char* commandLine, size_t size, const char* directory, const char* command);
