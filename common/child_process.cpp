@@ -60,8 +60,10 @@ bool RunChildAndWait(char* commandLine, const char* workingDirectory, OsDword* e
     OsProcessInformation process;
     memset(&process, 0, sizeof process);
     if (!OsCreateProcess(commandLine, OS_CREATE_NO_WINDOW, workingDirectory, &process)) return false;
-    OsWaitForSingleObject(process.hProcess, OS_INFINITE);
-    if (!OsGetExitCodeProcess(process.hProcess, exitCode)) *exitCode = kExitCodeUnknown;
+    // A wait that fails says nothing of the child's end: its code is then unknown, never success.
+    if (OsWaitForSingleObject(process.hProcess, OS_INFINITE) != OS_WAIT_OBJECT_0 ||
+        !OsGetExitCodeProcess(process.hProcess, exitCode))
+        *exitCode = kExitCodeUnknown;
     OsCloseHandle(process.hProcess);
     OsCloseHandle(process.hThread);
     return true;

@@ -455,34 +455,27 @@ TEST_F(RunSequenceTest, ExtraFixAndSetupResultsDecideTheExitCode)
 
 // The run does not look at the result of the wait for a child: a failed wait is taken for the child's
 // end, and the exit code read right after it decides, as if the child had ended with it.
-TEST_F(RunSequenceTest, AFailedWaitForTheSetupIsTakenForItsEnd)
+TEST_F(RunSequenceTest, SetupWhoseEndCannotBeToldFailsTheRun)
 {
-    struct Case {
+    const struct {
         const char* label;
-        bool exitCodeUnreadable; // as it is for a handle that cannot be waited for at all
-        int exit;
-        const char* logged;
-        std::vector<std::string> requests;
+        const char* failing; // the setup's call that fails; the extra fix's, which come first, work
+    } cases[] = {
+        {"the wait for the setup fails", "OsWaitForSingleObject"},
+        {"the setup's exit code cannot be read", "OsGetExitCodeProcess"},
     };
-    const std::vector<std::string> installed = {"stop QRBIPC", "stop QRBSERVER", "start QRBIPC"};
-    const std::vector<std::string> restored = {"stop QRBIPC", "stop QRBSERVER", "start QRBIPC", "start QRBSERVER"};
-    const Case cases[] = {
-        {"exit code read as 0", false, kInstallSucceeded, "kvn4.22.00pf2Server.exe succeeded with exit code 0",
-         installed},
-        {"exit code unreadable", true, kInstallFailed, "kvn4.22.00pf2Server.exe failed with exit code 4294967295",
-         restored},
-    };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         fake::Reset();
         Prepare(MachineSetup{});
-        // The extra fix's wait and exit code come first and work; the setup's fail.
-        fake::Fail("OsWaitForSingleObject", OS_ERROR_ACCESS_DENIED, 1);
-        if (c.exitCodeUnreadable) fake::Fail("OsGetExitCodeProcess", OS_ERROR_ACCESS_DENIED, 1);
-        EXPECT_EQ(Run({"silent"}), c.exit);
+        fake::Fail(c.failing, OS_ERROR_ACCESS_DENIED, 1);
+        EXPECT_EQ(Run({"silent"}), kInstallFailed);
         EXPECT_EQ(Programs(), (std::vector<std::string>{kExtraFix, kServerSetup}));
-        EXPECT_TRUE(Logged(c.logged)) << c.logged;
-        EXPECT_EQ(Requests(), c.requests);
+        EXPECT_TRUE(Logged("kvn4.22.00pf2Server.exe failed with exit code 4294967295"));
+        EXPECT_FALSE(Logged("kvn4.22.00pf2Server.exe succeeded with exit code 0"));
+        // A failed run leaves the services as it found them.
+        EXPECT_EQ(Requests(),
+                  (std::vector<std::string>{"stop QRBIPC", "stop QRBSERVER", "start QRBIPC", "start QRBSERVER"}));
         EXPECT_EQ(fake::OpenHandleCount(), 0);
         EXPECT_TRUE(fake::Dialogs().empty());
     }
