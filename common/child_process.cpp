@@ -44,11 +44,11 @@ void ProgramFileName(const char* command, char* name, size_t size)
     CopyTextPart(name, size, begin, static_cast<size_t>(word.program + word.length - begin));
 }
 
-int QuoteProgramInDirectory(char* commandLine, size_t size, const char* directory, const char* command)
+bool QuoteProgramInDirectory(char* commandLine, size_t size, const char* directory, const char* command)
 {
     ProgramWord word = SplitProgramWord(command);
     // The opening quote, the directory with its one closing backslash, then the program and the rest.
-    if (size < 2 || JoinPath(commandLine + 1, size - 1, directory, "") != 0) return -1;
+    if (size < 2 || !JoinPath(commandLine + 1, size - 1, directory, "")) return false;
     commandLine[0] = '"';
     size_t used = strlen(commandLine);
     return FormatText(commandLine + used, size - used, "%.*s\"%s", static_cast<int>(word.length), word.program,

@@ -16,8 +16,8 @@ void ProgramFileName(const char* command, char* name, size_t size);
 // Forms "\"<directory>\\<program>\"<rest>" from a command "<program><rest>" (the program its first
 // word after blanks and tabs, or the text between its first pair of double quotes): the program is taken
 // from the directory, its path quoted so that a blank in the directory cannot make Windows start
-// another program. Returns 0, or -1 when it does not fit commandLine (size bytes).
-int QuoteProgramInDirectory(char* commandLine, size_t size, const char* directory, const char* command);
+// another program. Returns false when it does not fit commandLine (size bytes).
+bool QuoteProgramInDirectory(char* commandLine, size_t size, const char* directory, const char* command);
 
 // Starts commandLine without a window, in workingDirectory (the parent's own when null), waits for
 // its end without a time limit and closes its handles. Returns true when the child was created (its

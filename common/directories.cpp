@@ -18,7 +18,7 @@ bool GetSystemDirectoryPath(char* directory, size_t size)
 
 bool GetSystemDirectoryIn(const char* windowsDirectory, char* directory, size_t size)
 {
-    return JoinPath(directory, size, windowsDirectory, "system32") == 0;
+    return JoinPath(directory, size, windowsDirectory, "system32");
 }
 
 bool GetCurrentDirectoryPath(char* directory, size_t size)
@@ -29,5 +29,5 @@ bool GetCurrentDirectoryPath(char* directory, size_t size)
 
 bool GetMsiexecPath(const char* systemDirectory, bool withExtension, char* path, size_t size)
 {
-    return JoinPath(path, size, systemDirectory, withExtension ? "msiexec.exe" : "msiexec") == 0;
+    return JoinPath(path, size, systemDirectory, withExtension ? "msiexec.exe" : "msiexec");
 }

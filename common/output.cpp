@@ -36,7 +36,7 @@ void UseMaintenanceOutputSettings()
 
 void SetLogPath(const char* path)
 {
-    if (CopyText(g_outputSettings.logPath, sizeof g_outputSettings.logPath, path) != 0) g_outputSettings.logPath[0] = 0;
+    if (!CopyText(g_outputSettings.logPath, sizeof g_outputSettings.logPath, path)) g_outputSettings.logPath[0] = 0;
 }
 
 // The installer's log path: the Windows directory, a backslash and the log's name. A path that does
@@ -46,7 +46,7 @@ static void FormInstallerLogPath()
     char windowsDirectory[sizeof g_outputSettings.logPath];
     char* path = g_outputSettings.logPath;
     if (!GetWindowsDirectoryPath(windowsDirectory, sizeof windowsDirectory) ||
-        JoinPath(path, sizeof g_outputSettings.logPath, windowsDirectory, kInstallerLogName) != 0)
+        !JoinPath(path, sizeof g_outputSettings.logPath, windowsDirectory, kInstallerLogName))
         path[0] = 0;
 }
 

@@ -57,7 +57,7 @@ template <size_t N> static bool IsListed(const char* argument, const char* const
 // Copies an argument into the scratch buffer in lower case. Returns false for one too long to hold.
 static bool LowerCopy(const char* argument, char* scratch, size_t size)
 {
-    if (CopyText(scratch, size, argument) != 0) return false;
+    if (!CopyText(scratch, size, argument)) return false;
     LowerInPlace(scratch);
     return true;
 }
@@ -165,27 +165,27 @@ static bool BuildMsiLogPath(const char* value, const char* windowsDirectory, cha
     PathParts parts;
     SplitPath(value, &parts);
     char result[256];
-    int failed = CopyText(result, sizeof result, windowsDirectory) | AppendText(result, sizeof result, "\\");
+    bool whole = CopyText(result, sizeof result, windowsDirectory) && AppendText(result, sizeof result, "\\");
     if (parts.drive[0]) {
-        failed |= CopyText(result, sizeof result, value);
+        whole = whole && CopyText(result, sizeof result, value);
     } else if (parts.directory[0]) {
         result[3] = 0; // the root of the Windows drive, such as C:\ (a Windows directory is longer)
         size_t length = strlen(parts.directory);
         if (length > 1 && parts.directory[1] == '\\')
-            failed |= CopyText(result, sizeof result, parts.directory);
+            whole = whole && CopyText(result, sizeof result, parts.directory);
         else if (length > 1)
-            failed |= AppendText(result, sizeof result, parts.directory + (parts.directory[0] == '\\' ? 1 : 0));
-        failed |= AppendText(result, sizeof result, parts.fileName);
-        failed |= AppendText(result, sizeof result, parts.extension);
+            whole = whole && AppendText(result, sizeof result, parts.directory + (parts.directory[0] == '\\' ? 1 : 0));
+        whole = whole && AppendText(result, sizeof result, parts.fileName) &&
+                AppendText(result, sizeof result, parts.extension);
     } else if (parts.fileName[0]) {
-        failed |= AppendText(result, sizeof result, parts.fileName);
-        failed |= AppendText(result, sizeof result, parts.extension);
+        whole = whole && AppendText(result, sizeof result, parts.fileName) &&
+                AppendText(result, sizeof result, parts.extension);
     } else {
-        failed |= AppendText(result, sizeof result, kDefaultMsiLogName);
+        whole = whole && AppendText(result, sizeof result, kDefaultMsiLogName);
     }
     if (parts.extension[0] == 0 && strstr(result, ".log") == nullptr)
-        failed |= AppendText(result, sizeof result, ".log");
-    return !failed && CopyText(path, size, result) == 0;
+        whole = whole && AppendText(result, sizeof result, ".log");
+    return whole && CopyText(path, size, result);
 }
 
 // The log path as the setup program must pass it on. The setup hands everything after /V to the
@@ -194,13 +194,12 @@ static bool BuildMsiLogPath(const char* value, const char* windowsDirectory, cha
 // runtime reads them. Returns false when the result does not fit argument (size bytes).
 static bool QuoteMsiLogPath(const char* path, char* argument, size_t size)
 {
-    if (strpbrk(path, " \t") == nullptr) return CopyText(argument, size, path) == 0;
+    if (strpbrk(path, " \t") == nullptr) return CopyText(argument, size, path);
     size_t length = strlen(path);
     size_t trailing = 0;
     while (trailing < length && path[length - 1 - trailing] == '\\')
         ++trailing;
-    return FormatText(argument, size, "\\\"%s%.*s\\\"", path, static_cast<int>(trailing), path + length - trailing) ==
-           0;
+    return FormatText(argument, size, "\\\"%s%.*s\\\"", path, static_cast<int>(trailing), path + length - trailing);
 }
 
 // The position of the first word holding "log=", or 0 when none does. The word check has refused

@@ -25,7 +25,7 @@ static const size_t kPathSize = 256;
 static bool ScheduleHealthDataDeletion(const char* root)
 {
     char path[kMessageSize];
-    bool formed = JoinPath(path, sizeof path, root, "Data\\Health.dat") == 0 && strlen(path) < kPathSize;
+    bool formed = JoinPath(path, sizeof path, root, "Data\\Health.dat") && strlen(path) < kPathSize;
     if (formed && OsMoveFileEx(path, nullptr, OS_MOVEFILE_DELAY_UNTIL_REBOOT)) {
         ReportFormat(kToLog, "Marked locked file %s for deletion", path);
         return true;

@@ -43,9 +43,9 @@ ProcessResult RunProcess(const char* command, CommandPlace place, OsDword* exitC
     bool formed = false;
     OsDword formError = OS_ERROR_FILENAME_EXCED_RANGE;
     if (place == kCommandAsGiven)
-        formed = CopyText(commandLine, sizeof commandLine, command) == 0;
+        formed = CopyText(commandLine, sizeof commandLine, command);
     else if (workingDirectory)
-        formed = QuoteProgramInDirectory(commandLine, sizeof commandLine, workingDirectory, command) == 0;
+        formed = QuoteProgramInDirectory(commandLine, sizeof commandLine, workingDirectory, command);
     else
         formError = directoryError;
     if (!formed) {

@@ -155,7 +155,7 @@ static bool RemovePriorFix(const InstallOptions* options)
                   GetSystemDirectoryIn(windowsDirectory, systemDirectory, sizeof systemDirectory) &&
                   GetMsiexecPath(systemDirectory, false, msiexec, sizeof msiexec) &&
                   FormatText(command, sizeof command, "\"%s\" /x %s /qn REBOOT=ReallySuppress", msiexec,
-                             kPriorFixProductCode) == 0;
+                             kPriorFixProductCode);
     if (!formed || !RunSucceeded(command, kCommandAsGiven, kInstallerUnknownProduct, &exitCode)) {
         ReportFailure(options, "ERROR: There was a problem with uninstalling a previous eFix, installation aborted.");
         return false;
@@ -251,8 +251,8 @@ static bool RunSetup(const InstallOptions* options, const char* role)
     char command[768];
     char message[sizeof "Install Command: " + sizeof command];
     FormatText(setupProgram, sizeof setupProgram, PATCH_NAME "%s.exe", role);
-    if (FormatText(command, sizeof command, "%s -SMS /V\"%s" PATCH_PROPERTY "\"", setupProgram,
-                   options->msiArguments) != 0) {
+    if (!FormatText(command, sizeof command, "%s -SMS /V\"%s" PATCH_PROPERTY "\"", setupProgram,
+                   options->msiArguments)) {
         // The command line phase leaves room for the property; a command cut short is never run.
         ReportFailure(options, kPatchFailed);
         return false;

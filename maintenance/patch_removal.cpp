@@ -19,7 +19,7 @@ enum ProcessStart { kProcessNotCreated = 0, kProcessCreated = 1 };
 static ProcessStart RunExe(const char* directory, const char* command, OsDword* exitCode)
 {
     char commandLine[kCommandLineSize];
-    if (QuoteProgramInDirectory(commandLine, sizeof commandLine, directory, command) != 0) {
+    if (!QuoteProgramInDirectory(commandLine, sizeof commandLine, directory, command)) {
         ReportFormat(kToLogThenConsole,
                      "RunExe failed to create process for %s: the command line is longer than %d characters", command,
                      kCommandLineSize - 1);
