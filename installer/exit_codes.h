@@ -1,5 +1,5 @@
 // The installer's process exit codes, as a deployment system reads them. (The exit codes of the
-// Windows Installer that it starts are in common/installer_exit_codes.h.)
+// Windows Installer that it starts are in common/windows_installer.h.)
 #ifndef INSTALLER_EXIT_CODES_H
 #define INSTALLER_EXIT_CODES_H
 

@@ -6,7 +6,6 @@
 #include "common/dialog.h"
 #include "common/directories.h"
 #include "common/guid_text.h"
-#include "common/installer_exit_codes.h"
 #include "common/korvane.h"
 #include "common/output.h"
 #include "common/text.h"

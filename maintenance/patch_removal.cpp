@@ -2,7 +2,7 @@
 
 #include "common/child_process.h"
 #include "common/directories.h"
-#include "common/installer_exit_codes.h"
+#include "common/windows_installer.h"
 #include "common/output.h"
 #include "common/text.h"
 #include "platform/os.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/child_process.h"
-#include "common/installer_exit_codes.h"
+#include "common/windows_installer.h"
 #include "common/output.h"
 #include "maintenance/patch_listing.h"
 #include "maintenance/patch_removal.h"
