@@ -4,7 +4,20 @@
 
 #include "common/text.h"
 
-ProgramWord SplitProgramWord(const char* command)
+namespace
+{
+
+// The program word of a command: its first word after leading blanks and tabs, or the text between
+// its first pair of double quotes; rest is what follows the word (or its closing quote).
+struct ProgramWord {
+    const char* program;
+    size_t length;
+    const char* rest;
+};
+
+} // namespace
+
+static ProgramWord SplitProgramWord(const char* command)
 {
     while (*command == ' ' || *command == '\t')
         ++command;
@@ -31,13 +44,15 @@ void ProgramFileName(const char* command, char* name, size_t size)
     CopyTextPart(name, size, begin, static_cast<size_t>(word.program + word.length - begin));
 }
 
-int QuoteProgramInDirectory(char* commandLine, size_t size, const char* directory, const char* command)
+bool QuoteProgramInDirectory(char* commandLine, size_t size, const char* directory, const char* command)
 {
     ProgramWord word = SplitProgramWord(command);
-    size_t directoryLength = strlen(directory);
-    const char* separator = directoryLength > 0 && directory[directoryLength - 1] == '\\' ? "" : "\\";
-    return FormatText(commandLine, size, "\"%s%s%.*s\"%s", directory, separator, static_cast<int>(word.length),
-                      word.program, word.rest);
+    // The opening quote, the directory with its one closing backslash, then the program and the rest.
+    if (size < 2 || !JoinPath(commandLine + 1, size - 1, directory, "")) return false;
+    commandLine[0] = '"';
+    size_t used = strlen(commandLine);
+    return FormatText(commandLine + used, size - used, "%.*s\"%s", static_cast<int>(word.length), word.program,
+                      word.rest);
 }
 
 bool RunChildAndWait(char* commandLine, const char* workingDirectory, OsDword* exitCode)
@@ -45,8 +60,10 @@ bool RunChildAndWait(char* commandLine, const char* workingDirectory, OsDword* e
     OsProcessInformation process;
     memset(&process, 0, sizeof process);
     if (!OsCreateProcess(commandLine, OS_CREATE_NO_WINDOW, workingDirectory, &process)) return false;
-    OsWaitForSingleObject(process.hProcess, OS_INFINITE);
-    if (!OsGetExitCodeProcess(process.hProcess, exitCode)) *exitCode = kExitCodeUnknown;
+    // A wait that fails says nothing of the child's end: its code is then unknown, never success.
+    if (OsWaitForSingleObject(process.hProcess, OS_INFINITE) != OS_WAIT_OBJECT_0 ||
+        !OsGetExitCodeProcess(process.hProcess, exitCode))
+        *exitCode = kExitCodeUnknown;
     OsCloseHandle(process.hProcess);
     OsCloseHandle(process.hThread);
     return true;

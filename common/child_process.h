@@ -10,22 +10,14 @@
 // The exit code handed back when the child's real one cannot be read: never 0, so never success.
 const OsDword kExitCodeUnknown = 0xFFFFFFFFu;
 
-// The program word of a command: its first word after leading blanks and tabs, or the text between
-// its first pair of double quotes; rest is what follows the word (or its closing quote).
-struct ProgramWord {
-    const char* program;
-    size_t length;
-    const char* rest;
-};
-ProgramWord SplitProgramWord(const char* command);
-
 // The program's file name, without quotes or directory, for messages (cut to name's size bytes).
 void ProgramFileName(const char* command, char* name, size_t size);
 
-// Forms "\"<directory>\\<program>\"<rest>" from a command "<program><rest>": the program is taken
+// Forms "\"<directory>\\<program>\"<rest>" from a command "<program><rest>" (the program its first
+// word after blanks and tabs, or the text between its first pair of double quotes): the program is taken
 // from the directory, its path quoted so that a blank in the directory cannot make Windows start
-// another program. Returns 0, or -1 when it does not fit commandLine (size bytes).
-int QuoteProgramInDirectory(char* commandLine, size_t size, const char* directory, const char* command);
+// another program. Returns false when it does not fit commandLine (size bytes).
+bool QuoteProgramInDirectory(char* commandLine, size_t size, const char* directory, const char* command);
 
 // Starts commandLine without a window, in workingDirectory (the parent's own when null), waits for
 // its end without a time limit and closes its handles. Returns true when the child was created (its

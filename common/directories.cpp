@@ -13,8 +13,12 @@ bool GetSystemDirectoryPath(char* directory, size_t size)
 {
     char windowsDirectory[256];
     OsDword length = OsGetWindowsDirectory(windowsDirectory, sizeof windowsDirectory);
-    return length != 0 && length < sizeof windowsDirectory &&
-           JoinPath(directory, size, windowsDirectory, "system32") == 0;
+    return length != 0 && length < sizeof windowsDirectory && GetSystemDirectoryIn(windowsDirectory, directory, size);
+}
+
+bool GetSystemDirectoryIn(const char* windowsDirectory, char* directory, size_t size)
+{
+    return JoinPath(directory, size, windowsDirectory, "system32");
 }
 
 bool GetCurrentDirectoryPath(char* directory, size_t size)
@@ -25,5 +29,5 @@ bool GetCurrentDirectoryPath(char* directory, size_t size)
 
 bool GetMsiexecPath(const char* systemDirectory, bool withExtension, char* path, size_t size)
 {
-    return JoinPath(path, size, systemDirectory, withExtension ? "msiexec.exe" : "msiexec") == 0;
+    return JoinPath(path, size, systemDirectory, withExtension ? "msiexec.exe" : "msiexec");
 }

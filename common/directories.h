@@ -14,6 +14,10 @@ bool GetWindowsDirectoryPath(char* directory, size_t size);
 // maintenance tool starts the Windows Installer from, and in.
 bool GetSystemDirectoryPath(char* directory, size_t size);
 
+// The system directory below a Windows directory already read: "<windows directory>\system32". The
+// installer names the Windows Installer it starts by the Windows directory as "%windir%" gives it.
+bool GetSystemDirectoryIn(const char* windowsDirectory, char* directory, size_t size);
+
 // The current directory (GetCurrentDirectoryA): the unpacked package folder, for the installer.
 bool GetCurrentDirectoryPath(char* directory, size_t size);
 

@@ -24,7 +24,7 @@ static void FillWorkArea(char* area, const char* text)
 static void StoreResult(char* destination, size_t size, const char* result)
 {
     if (size == 0) return;
-    if (CopyText(destination, size, result) != 0) destination[0] = 0;
+    if (!CopyText(destination, size, result)) destination[0] = 0;
 }
 
 void PackGuid(const char* guid, char* packed, size_t size)

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "common/dialog.h"
+#include "common/directories.h"
 #include "common/korvane.h"
 #include "common/text.h"
 #include "platform/os.h"
@@ -35,18 +36,17 @@ void UseMaintenanceOutputSettings()
 
 void SetLogPath(const char* path)
 {
-    if (CopyText(g_outputSettings.logPath, sizeof g_outputSettings.logPath, path) != 0) g_outputSettings.logPath[0] = 0;
+    if (!CopyText(g_outputSettings.logPath, sizeof g_outputSettings.logPath, path)) g_outputSettings.logPath[0] = 0;
 }
 
 // The installer's log path: the Windows directory, a backslash and the log's name. A path that does
 // not fit the buffer is left empty, which no open accepts.
 static void FormInstallerLogPath()
 {
+    char windowsDirectory[sizeof g_outputSettings.logPath];
     char* path = g_outputSettings.logPath;
-    const OsDword size = sizeof g_outputSettings.logPath;
-    OsDword needed = OsExpandEnvironmentStrings("%windir%", path, size);
-    if (needed == 0 || needed > size || AppendText(path, size, "\\") != 0 ||
-        AppendText(path, size, kInstallerLogName) != 0)
+    if (!GetWindowsDirectoryPath(windowsDirectory, sizeof windowsDirectory) ||
+        !JoinPath(path, sizeof g_outputSettings.logPath, windowsDirectory, kInstallerLogName))
         path[0] = 0;
 }
 
@@ -113,51 +113,6 @@ void WriteDebugLog(const char* message)
 {
     if (g_outputSettings.debugLogging <= 0) return;
     AppendLogLine(message);
-}
-
-void PrintAndLog(const char* message)
-{
-    PrintMessage(message);
-    WriteLog(message);
-}
-
-void LogAndPrint(const char* message)
-{
-    WriteLog(message);
-    PrintMessage(message);
-}
-
-// Formats a message into kMessageSize bytes (cut to fit) and hands it to write.
-static void WriteFormattedV(void (*write)(const char*), const char* format, va_list arguments) TEXT_PRINTF_FORMAT(2, 0);
-static void WriteFormattedV(void (*write)(const char*), const char* format, va_list arguments)
-{
-    char message[kMessageSize];
-    FormatTextV(message, sizeof message, format, arguments);
-    write(message);
-}
-
-void WriteFormatted(void (*write)(const char* message), const char* format, ...)
-{
-    va_list arguments;
-    va_start(arguments, format);
-    WriteFormattedV(write, format, arguments);
-    va_end(arguments);
-}
-
-void WriteLogFormat(const char* format, ...)
-{
-    va_list arguments;
-    va_start(arguments, format);
-    WriteFormattedV(WriteLog, format, arguments);
-    va_end(arguments);
-}
-
-void WriteDebugLogFormat(const char* format, ...)
-{
-    va_list arguments;
-    va_start(arguments, format);
-    WriteFormattedV(WriteDebugLog, format, arguments);
-    va_end(arguments);
 }
 
 void PrintMessage(const char* message)

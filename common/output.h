@@ -1,9 +1,7 @@
-// The log file and console output of both programs.
-//
-// Each message goes as one time-stamped line to a log file that only grows, through WriteLog (the
-// application log) or WriteDebugLog (the debug log, maintenance tool only); PrintMessage puts a
-// message on standard output. Process-wide settings decide what is written; none of these functions
-// reports a failure to its caller or stops the program.
+// How both programs tell what they do: each message as one time-stamped line in a log file that only
+// grows, on the console, or both. Process-wide settings decide what is written; no output function
+// reports a failure to its caller or stops the program, so a lost line never changes a run's course
+// (the maintenance tool asks LogLinesLost at its end).
 #ifndef COMMON_OUTPUT_H
 #define COMMON_OUTPUT_H
 
@@ -32,6 +30,8 @@ void UseMaintenanceOutputSettings(); // velbrin: console on, logs off, no path
 // path is then left empty, so every later line ends in the open-failure message box.
 void SetLogPath(const char* path);
 
+// The three destinations: the application log, the debug log (the maintenance tool only) and the
+// console, which gets "\n" and the message. The programs write through Report, below.
 void WriteLog(const char* message);
 void WriteDebugLog(const char* message);
 void PrintMessage(const char* message);
@@ -57,17 +57,5 @@ void ReportFormat(MessageTarget target, const char* format, ...) TEXT_PRINTF_FOR
 // Whether a line of WriteLog or WriteDebugLog could not be written since UseInstallerOutputSettings or
 // UseMaintenanceOutputSettings, for a program whose exit code must tell that its log is incomplete.
 bool LogLinesLost();
-
-// A message for both the console and the application log, in the order its caller's messages take:
-// console first (listings, service stops) or log first (removals).
-void PrintAndLog(const char* message);
-void LogAndPrint(const char* message);
-
-// WriteLog and WriteDebugLog of a message formatted printf-style into kMessageSize bytes (cut to fit).
-void WriteLogFormat(const char* format, ...) TEXT_PRINTF_FORMAT(1, 2);
-void WriteDebugLogFormat(const char* format, ...) TEXT_PRINTF_FORMAT(1, 2);
-
-// The same for any writer, such as one that puts a message on the console and in the log.
-void WriteFormatted(void (*write)(const char* message), const char* format, ...) TEXT_PRINTF_FORMAT(2, 3);
 
 #endif

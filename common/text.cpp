@@ -4,52 +4,52 @@
 #include <stdio.h>
 #include <string.h>
 
-int CopyText(char* destination, size_t size, const char* source)
+bool CopyText(char* destination, size_t size, const char* source)
 {
     size_t length = strlen(source);
-    if (length >= size) return -1;
+    if (length >= size) return false;
     memcpy(destination, source, length + 1);
-    return 0;
+    return true;
 }
 
-int CopyTextPart(char* destination, size_t size, const char* source, size_t length)
+bool CopyTextPart(char* destination, size_t size, const char* source, size_t length)
 {
     size_t available = strnlen(source, length);
     size_t copied = available < size ? available : size - 1;
     memcpy(destination, source, copied);
     destination[copied] = 0;
-    return copied == available ? 0 : -1;
+    return copied == available;
 }
 
-int CopyTextCut(char* destination, size_t size, const char* source)
+bool CopyTextCut(char* destination, size_t size, const char* source)
 {
     return CopyTextPart(destination, size, source, strlen(source));
 }
 
-int AppendText(char* buffer, size_t size, const char* text)
+bool AppendText(char* buffer, size_t size, const char* text)
 {
     size_t used = strlen(buffer);
     size_t length = strlen(text);
-    if (used + length >= size) return -1;
+    if (used + length >= size) return false;
     memcpy(buffer + used, text, length + 1);
-    return 0;
+    return true;
 }
 
-int FormatTextV(char* buffer, size_t size, const char* format, va_list arguments)
+bool FormatTextV(char* buffer, size_t size, const char* format, va_list arguments)
 {
     int written = vsnprintf(buffer, size, format, arguments);
     bool cut = written < 0 || static_cast<size_t>(written) >= size;
     if (cut && size > 0) buffer[written < 0 ? 0 : size - 1] = 0;
-    return cut ? -1 : 0;
+    return !cut;
 }
 
-int FormatText(char* buffer, size_t size, const char* format, ...)
+bool FormatText(char* buffer, size_t size, const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    int result = FormatTextV(buffer, size, format, arguments);
+    bool whole = FormatTextV(buffer, size, format, arguments);
     va_end(arguments);
-    return result;
+    return whole;
 }
 
 int CompareIgnoreCase(const char* a, const char* b)
@@ -67,7 +67,7 @@ void LowerInPlace(char* text)
         *text = static_cast<char>(tolower(static_cast<unsigned char>(*text)));
 }
 
-int JoinPath(char* path, size_t size, const char* directory, const char* relative)
+bool JoinPath(char* path, size_t size, const char* directory, const char* relative)
 {
     size_t length = strlen(directory);
     const char* separator = length > 0 && directory[length - 1] == '\\' ? "" : "\\";

@@ -16,25 +16,25 @@
 // The number of elements of an array.
 template <typename T, size_t N> constexpr size_t CountOf(const T (&)[N]) { return N; }
 
-// Copies source into destination (size bytes). Returns 0, or -1 when it does not fit; the
-// destination is then left untouched.
-int CopyText(char* destination, size_t size, const char* source);
+// Copies source into destination (size bytes). Returns false when it does not fit; the destination
+// is then left untouched.
+bool CopyText(char* destination, size_t size, const char* source);
 
 // Copies as much of source as fits into destination (size bytes, at least 1), always NUL-terminated.
-// Returns 0, or -1 when the text was cut.
-int CopyTextCut(char* destination, size_t size, const char* source);
+// Returns false when the text was cut.
+bool CopyTextCut(char* destination, size_t size, const char* source);
 
 // CopyTextCut of the first length characters of source (fewer when source ends before).
-int CopyTextPart(char* destination, size_t size, const char* source, size_t length);
+bool CopyTextPart(char* destination, size_t size, const char* source, size_t length);
 
-// Appends text to the NUL-terminated buffer (size bytes). Returns 0, or -1 when the result would not
+// Appends text to the NUL-terminated buffer (size bytes). Returns false when the result would not
 // fit; the buffer is then left untouched.
-int AppendText(char* buffer, size_t size, const char* text);
+bool AppendText(char* buffer, size_t size, const char* text);
 
-// printf-style formatting into buffer (size bytes). Returns 0, or -1 when the text did not fit; the
+// printf-style formatting into buffer (size bytes). Returns false when the text did not fit; the
 // buffer then holds as much as fits, NUL-terminated.
-int FormatText(char* buffer, size_t size, const char* format, ...) TEXT_PRINTF_FORMAT(3, 4);
-int FormatTextV(char* buffer, size_t size, const char* format, va_list arguments) TEXT_PRINTF_FORMAT(3, 0);
+bool FormatText(char* buffer, size_t size, const char* format, ...) TEXT_PRINTF_FORMAT(3, 4);
+bool FormatTextV(char* buffer, size_t size, const char* format, va_list arguments) TEXT_PRINTF_FORMAT(3, 0);
 
 // Compares two texts without regard to letter case (ASCII), as _stricmp does: <0, 0, >0.
 int CompareIgnoreCase(const char* a, const char* b);
@@ -42,8 +42,8 @@ int CompareIgnoreCase(const char* a, const char* b);
 // Converts the text to lower case in place (ASCII), as _strlwr does.
 void LowerInPlace(char* text);
 
-// Joins a directory and a relative path with exactly one backslash. Returns 0, or -1 when the
-// result does not fit path (size bytes).
-int JoinPath(char* path, size_t size, const char* directory, const char* relative);
+// Joins a directory and a relative path with exactly one backslash. Returns false when the result
+// does not fit path (size bytes).
+bool JoinPath(char* path, size_t size, const char* directory, const char* relative);
 
 #endif

@@ -3,11 +3,15 @@
 #include <string.h>
 
 #include "common/dialog.h"
+#include "common/directories.h"
 #include "common/korvane.h"
 #include "common/output.h"
 #include "common/text.h"
 #include "installer/help_text.h"
 #include "platform/os.h"
+
+// The longest argument the phase looks into; a longer one is refused.
+enum { kMaxArgumentLength = 259 };
 
 static const char kParametersCaption[] = "QX Critical Fix (qxFix) Command Line Parameters";
 static const char kInvalidParameters[] =
@@ -29,13 +33,14 @@ static char msiLogPath[256];
 // The log path's argument gets what the longest other switches and properties leave of msiArguments,
 // the property that the run sequence adds last included.
 enum {
-    kLongestMsiLogArgument = sizeof(InstallOptions::msiArguments) - sizeof("/qn REBOOT=ReallySuppress /L*v+  QXFIX=1")
+    kLongestMsiLogArgument =
+        sizeof(InstallOptions::msiArguments) - sizeof("/qn REBOOT=ReallySuppress /L*v+  " PATCH_PROPERTY)
 };
 static char msiLogArgument[kLongestMsiLogArgument + 1];
 
-const char* MsiLogPath() { return msiLogPath; }
-
-int FindArgument(char* argv[], int argc, const char* word)
+// The position (1 to argc-1) of the first argument equal to word, letter case ignored; 0 when none
+// is (always 0 when argc is 1 or less).
+static int FindArgument(char* argv[], int argc, const char* word)
 {
     for (int i = 1; i < argc; ++i)
         if (CompareIgnoreCase(argv[i], word) == 0) return i;
@@ -52,7 +57,7 @@ template <size_t N> static bool IsListed(const char* argument, const char* const
 // Copies an argument into the scratch buffer in lower case. Returns false for one too long to hold.
 static bool LowerCopy(const char* argument, char* scratch, size_t size)
 {
-    if (CopyText(scratch, size, argument) != 0) return false;
+    if (!CopyText(scratch, size, argument)) return false;
     LowerInPlace(scratch);
     return true;
 }
@@ -82,9 +87,9 @@ static bool AcceptsEveryArgument(int argc, char* argv[], InstallOptions* options
     bool valid = true;
     for (int i = 1; i < argc; ++i) {
         if (CompareIgnoreCase(argv[i], "forcereboot") == 0)
-            options->forceReboot = 1;
+            options->forceReboot = true;
         else if (CompareIgnoreCase(argv[i], "noreboot") == 0)
-            options->noReboot = 1;
+            options->noReboot = true;
         else if (IsRefusedWord(argv[i]))
             valid = false;
     }
@@ -106,17 +111,18 @@ static void ListWords(char* argv[], int first, int last, bool (*test)(const char
 }
 
 // A refused command line is logged with the dialog's text and the words refused, before the dialog:
-// the log then says why even while the dialog waits, or where no one can see it.
-static int RefuseCommandLine(const char* text, const char* words)
+// the log then says why even while the dialog waits, or where no one can see it. The run goes no
+// further.
+static bool RefuseCommandLine(const char* text, const char* words)
 {
     char line[kMessageSize + kRefusedWordsSize];
     if (words[0])
         FormatText(line, sizeof line, "%s Words refused:%s", text, words);
     else
         CopyTextCut(line, sizeof line, text);
-    WriteLog(line);
+    Report(kToLog, line);
     ShowDialog(text, kParametersCaption, OS_MB_ICONERROR);
-    return 1;
+    return false;
 }
 
 // Splits value into drive, directory, file name and extension, as _splitpath does.
@@ -148,41 +154,45 @@ static void SplitPath(const char* value, PathParts* parts)
     CopyTextPart(parts->extension, sizeof parts->extension, extension, static_cast<size_t>(end - extension));
 }
 
-int BuildMsiLogPath(const char* value, const char* windowsDirectory, char* path, size_t size)
+// Builds the Windows Installer log path from the text after "log=" (already lower case) and the
+// Windows directory: a drive keeps the value whole; a directory goes to the root of the Windows
+// drive (or stays a network or one-letter relative path); a bare name goes into the Windows
+// directory; nothing gives the default name there; ".log" is added to a value with no extension
+// unless the path holds ".log" already. Returns false when the path does not fit path (size bytes).
+static bool BuildMsiLogPath(const char* value, const char* windowsDirectory, char* path, size_t size)
 {
-    if (strlen(value) > kMaxArgumentLength) return -1;
+    if (strlen(value) > kMaxArgumentLength) return false;
     PathParts parts;
     SplitPath(value, &parts);
     char result[256];
-    int failed = CopyText(result, sizeof result, windowsDirectory) | AppendText(result, sizeof result, "\\");
+    bool whole = CopyText(result, sizeof result, windowsDirectory) && AppendText(result, sizeof result, "\\");
     if (parts.drive[0]) {
-        failed |= CopyText(result, sizeof result, value);
+        whole = whole && CopyText(result, sizeof result, value);
     } else if (parts.directory[0]) {
         result[3] = 0; // the root of the Windows drive, such as C:\ (a Windows directory is longer)
         size_t length = strlen(parts.directory);
         if (length > 1 && parts.directory[1] == '\\')
-            failed |= CopyText(result, sizeof result, parts.directory);
+            whole = whole && CopyText(result, sizeof result, parts.directory);
         else if (length > 1)
-            failed |= AppendText(result, sizeof result, parts.directory + (parts.directory[0] == '\\' ? 1 : 0));
-        failed |= AppendText(result, sizeof result, parts.fileName);
-        failed |= AppendText(result, sizeof result, parts.extension);
+            whole = whole && AppendText(result, sizeof result, parts.directory + (parts.directory[0] == '\\' ? 1 : 0));
+        whole = whole && AppendText(result, sizeof result, parts.fileName) &&
+                AppendText(result, sizeof result, parts.extension);
     } else if (parts.fileName[0]) {
-        failed |= AppendText(result, sizeof result, parts.fileName);
-        failed |= AppendText(result, sizeof result, parts.extension);
+        whole = whole && AppendText(result, sizeof result, parts.fileName) &&
+                AppendText(result, sizeof result, parts.extension);
     } else {
-        failed |= AppendText(result, sizeof result, kDefaultMsiLogName);
+        whole = whole && AppendText(result, sizeof result, kDefaultMsiLogName);
     }
     if (parts.extension[0] == 0 && strstr(result, ".log") == nullptr)
-        failed |= AppendText(result, sizeof result, ".log");
-    if (failed || CopyText(path, size, result) != 0) return -1;
-    return 0;
+        whole = whole && AppendText(result, sizeof result, ".log");
+    return whole && CopyText(path, size, result);
 }
 
 // The log path as the setup program must pass it on. The setup hands everything after /V to the
 // Windows Installer, which reads a path with a blank as two words unless it is quoted; inside the /V
 // argument a quote is written backslash-quote, and backslashes right before one are doubled, as the C
-// runtime reads them. Returns 0, or -1 when the result does not fit argument (size bytes).
-int QuoteMsiLogPath(const char* path, char* argument, size_t size)
+// runtime reads them. Returns false when the result does not fit argument (size bytes).
+static bool QuoteMsiLogPath(const char* path, char* argument, size_t size)
 {
     if (strpbrk(path, " \t") == nullptr) return CopyText(argument, size, path);
     size_t length = strlen(path);
@@ -201,24 +211,24 @@ static int FindLogWord(int argc, char* argv[])
     return 0;
 }
 
-// Builds msiLogPath from the word at logWord, or the default name in the Windows directory.
-static int FindMsiLogPath(char* argv[], int logWord)
+// Builds msiLogPath from the word at logWord, or the default name in the Windows directory. Returns
+// false when it cannot be held.
+static bool FindMsiLogPath(char* argv[], int logWord)
 {
     char windowsDirectory[256];
-    OsDword needed = OsExpandEnvironmentStrings("%windir%", windowsDirectory, sizeof windowsDirectory);
-    if (needed == 0 || needed > sizeof windowsDirectory) return -1;
+    if (!GetWindowsDirectoryPath(windowsDirectory, sizeof windowsDirectory)) return false;
     char scratch[kMaxArgumentLength + 1] = "";
-    if (logWord && !LowerCopy(argv[logWord], scratch, sizeof scratch)) return -1;
+    if (logWord && !LowerCopy(argv[logWord], scratch, sizeof scratch)) return false;
     const char* found = strstr(scratch, "log=");
     return BuildMsiLogPath(found ? found + 4 : "", windowsDirectory, msiLogPath, sizeof msiLogPath);
 }
 
 // The first word holding "log=" chooses the Windows Installer log path. A path holding a double quote
-// cannot be passed on, and one too long for msiArguments cannot either: both are refused.
-static int ChooseMsiLogPath(char* argv[], int logWord)
+// cannot be passed on, and one too long for msiArguments cannot either: both are refused (false).
+static bool ChooseMsiLogPath(char* argv[], int logWord)
 {
-    if (FindMsiLogPath(argv, logWord) != 0 || strchr(msiLogPath, '"') != nullptr) return -1;
-    return QuoteMsiLogPath(msiLogPath, msiLogArgument, sizeof msiLogArgument);
+    return FindMsiLogPath(argv, logWord) && strchr(msiLogPath, '"') == nullptr &&
+           QuoteMsiLogPath(msiLogPath, msiLogArgument, sizeof msiLogArgument);
 }
 
 // The help dialog, then the narrower copy in the log (also where no one can see the dialog).
@@ -229,7 +239,7 @@ static void ShowHelp()
     BuildHelpDialogText(dialogText, sizeof dialogText);
     ShowDialog(dialogText, kParametersCaption, OS_MB_ICONINFORMATION);
     BuildHelpLogText(logText, sizeof logText);
-    WriteLog(logText);
+    Report(kToLog, logText);
 }
 
 // The options and the Windows Installer text, one log line each. The log path's argument was sized
@@ -239,40 +249,43 @@ static void SettleOptions(int argc, char* argv[], InstallOptions* options)
     char* arguments = options->msiArguments;
     const size_t size = sizeof options->msiArguments;
     if (FindArgument(argv, argc, "silent")) {
-        options->silent = 1;
+        options->silent = true;
         AppendText(arguments, size, "/qn ");
-        WriteLog("Silent install");
+        Report(kToLog, "Silent install");
     } else if (FindArgument(argv, argc, "unattended")) {
-        options->unattended = 1;
+        options->unattended = true;
         AppendText(arguments, size, "/qb ");
-        WriteLog("Unattended install");
+        Report(kToLog, "Unattended install");
     }
-    if (options->forceReboot == 0 && (options->silent == 1 || options->unattended == 1)) options->noReboot = 1;
-    if (options->noReboot == 1) {
+    // A run that no one watches never restarts unasked; an interactive run without a reboot word
+    // restarts, as the patch always has, with someone there to see it.
+    if (!options->forceReboot && !IsInteractive(options)) options->noReboot = true;
+    if (options->noReboot) {
         AppendText(arguments, size, "REBOOT=ReallySuppress ");
-        WriteLog("No reboot after install");
+        Report(kToLog, "No reboot after install");
     } else {
         AppendText(arguments, size, "REBOOT=Force ");
-        WriteLog("Reboot after install");
+        Report(kToLog, "Reboot after install");
     }
     if (FindArgument(argv, argc, "donotstopservices") || FindArgument(argv, argc, "nostopservices")) {
-        options->stopServices = 0;
-        WriteLog("Services will not be stopped during the install");
+        options->stopServices = false;
+        Report(kToLog, "Services will not be stopped during the install");
     }
     if (FindArgument(argv, argc, "verbose")) {
         AppendText(arguments, size, "/Lv+ ");
         AppendText(arguments, size, msiLogArgument);
         AppendText(arguments, size, " ");
-        WriteLog("Verbose logging enabled");
+        Report(kToLog, "Verbose logging enabled");
     } else {
         AppendText(arguments, size, FindArgument(argv, argc, "debug") ? "/L*v+ " : "/L+ ");
         AppendText(arguments, size, msiLogArgument);
         AppendText(arguments, size, " ");
-        WriteLog("Debug logging enabled");
+        // Said of the plain logging switch too, as the log always has: readers of the log look for it.
+        Report(kToLog, "Debug logging enabled");
     }
 }
 
-int RunCommandLinePhase(int argc, char* argv[], InstallOptions* options)
+bool RunCommandLinePhase(int argc, char* argv[], InstallOptions* options)
 {
     InitInstallOptions(options);
     msiLogPath[0] = 0;
@@ -284,13 +297,13 @@ int RunCommandLinePhase(int argc, char* argv[], InstallOptions* options)
             return RefuseCommandLine(kInvalidParameters, words);
         }
         // "noreboot" and "forcereboot" contradict each other in either order.
-        if (options->forceReboot == 1 && options->noReboot == 1) {
+        if (options->forceReboot && options->noReboot) {
             ListWords(argv, 1, argc, IsRebootWord, words, sizeof words);
             return RefuseCommandLine(kRebootConflict, words);
         }
     }
     int logWord = FindLogWord(argc, argv);
-    if (ChooseMsiLogPath(argv, logWord) != 0) {
+    if (!ChooseMsiLogPath(argv, logWord)) {
         // A log path that cannot be held or passed on is refused like any other invalid word.
         ListWords(argv, logWord, logWord ? logWord + 1 : 0, HoldsLogWord, words, sizeof words);
         return RefuseCommandLine(kInvalidParameters, words);
@@ -298,9 +311,9 @@ int RunCommandLinePhase(int argc, char* argv[], InstallOptions* options)
     for (const char* word : kHelpWords) {
         if (FindArgument(argv, argc, word)) {
             ShowHelp();
-            return 1;
+            return false;
         }
     }
     SettleOptions(argc, argv, options);
-    return 0;
+    return true;
 }

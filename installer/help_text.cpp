@@ -5,8 +5,11 @@
 #include "common/korvane.h"
 #include "common/text.h"
 
-// The help as the dialog shows it. Both texts name "nostopservices"; the installer accepts that word
-// and "donotstopservices" alike.
+// Both texts stay word for word as the patch has always shown them, typos ("aviod", "PTFW") included,
+// so that whatever quotes the help still matches it. '~' marks a line feed and '@' a tab, which keeps
+// each piece on one source line. Both name "nostopservices"; the installer accepts it as well.
+
+// The help as the dialog shows it.
 static const char* const kDialogPieces[] = {
     "The following are valid command line parameters:",
     "~~Package For The Web parameters:",
@@ -48,12 +51,12 @@ static const char* const kLogPieces[] = {
     "all qxFix arguments.",
 };
 
-static int JoinPieces(const char* const* pieces, size_t count, char* buffer, size_t size)
+static bool JoinPieces(const char* const* pieces, size_t count, char* buffer, size_t size)
 {
     size_t length = 0;
     for (size_t i = 0; i < count; ++i)
         length += strlen(pieces[i]);
-    if (length >= size) return -1;
+    if (length >= size) return false;
     buffer[0] = 0;
     for (size_t i = 0; i < count; ++i)
         AppendText(buffer, size, pieces[i]);
@@ -61,12 +64,12 @@ static int JoinPieces(const char* const* pieces, size_t count, char* buffer, siz
         if (*c == '~') *c = '\n';
         if (*c == '@') *c = '\t';
     }
-    return 0;
+    return true;
 }
 
-int BuildHelpDialogText(char* buffer, size_t size)
+bool BuildHelpDialogText(char* buffer, size_t size)
 {
     return JoinPieces(kDialogPieces, CountOf(kDialogPieces), buffer, size);
 }
 
-int BuildHelpLogText(char* buffer, size_t size) { return JoinPieces(kLogPieces, CountOf(kLogPieces), buffer, size); }
+bool BuildHelpLogText(char* buffer, size_t size) { return JoinPieces(kLogPieces, CountOf(kLogPieces), buffer, size); }

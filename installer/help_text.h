@@ -1,4 +1,5 @@
-// The installer's help: a wide-column text for the dialog and a narrow-column one for the log.
+// The installer's help, which its help words show: a wide-column text for the dialog and a
+// narrow-column one for the log.
 #ifndef INSTALLER_HELP_TEXT_H
 #define INSTALLER_HELP_TEXT_H
 
@@ -6,9 +7,9 @@
 
 enum { kHelpDialogLength = 1195, kHelpLogLength = 1030 };
 
-// Each fills buffer (at least length + 1 bytes) with its text, '~' made a line feed and '@' a tab.
-// Returns 0, or -1 when the buffer is too small (it is then left untouched).
-int BuildHelpDialogText(char* buffer, size_t size);
-int BuildHelpLogText(char* buffer, size_t size);
+// Each fills buffer (at least length + 1 bytes) with its text. Returns false when the buffer is too
+// small (it is then left untouched).
+bool BuildHelpDialogText(char* buffer, size_t size);
+bool BuildHelpLogText(char* buffer, size_t size);
 
 #endif

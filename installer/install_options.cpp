@@ -5,7 +5,7 @@
 void InitInstallOptions(InstallOptions* options)
 {
     memset(options, 0, sizeof *options);
-    options->stopServices = 1;
+    options->stopServices = true;
 }
 
-bool IsInteractive(const InstallOptions* options) { return options->silent == 0 && options->unattended == 0; }
+bool IsInteractive(const InstallOptions* options) { return !options->silent && !options->unattended; }

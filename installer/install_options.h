@@ -1,17 +1,20 @@
-// The installer's run options, settled by the command line and read by the run sequence.
+// The installer's run options: settled once by the command line, then only read by the run sequence.
 #ifndef INSTALLER_INSTALL_OPTIONS_H
 #define INSTALLER_INSTALL_OPTIONS_H
 
+// The property the setup program gets after msiArguments, which the command line leaves room for.
+#define PATCH_PROPERTY "QXFIX=1"
+
 struct InstallOptions {
-    int silent;             // "silent": no Windows Installer user interface
-    int unattended;         // "unattended" without "silent": basic user interface
-    int forceReboot;        // "forcereboot"
-    int noReboot;           // the run must not restart the machine
-    int stopServices;       // 0 after "donotstopservices"
+    bool silent;            // "silent": no Windows Installer user interface
+    bool unattended;        // "unattended" without "silent": basic user interface
+    bool forceReboot;       // "forcereboot"
+    bool noReboot;          // the run must not restart the machine
+    bool stopServices;      // false after "donotstopservices"
     char msiArguments[512]; // Windows Installer switches and properties, each followed by a blank
 };
 
-// Start values: everything 0, stopServices 1, msiArguments empty.
+// Start values: every flag false but stopServices, msiArguments empty.
 void InitInstallOptions(InstallOptions* options);
 
 // An interactive run is neither silent nor unattended.

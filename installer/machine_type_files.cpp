@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "common/directories.h"
 #include "common/output.h"
 #include "common/text.h"
 #include "platform/os.h"
@@ -9,55 +10,56 @@
 static const char* const kListedMachineTypes[] = {"5917", "5918", "6594", "6052", "6104",
                                                   "6105", "6106", "6107", "6231"};
 
-bool IsListedMachineType(const char* machineType)
+static bool IsListedMachineType(const char* machineType)
 {
     for (const char* listed : kListedMachineTypes)
         if (strcmp(machineType, listed) == 0) return true;
     return false;
 }
 
+// The longest path a file is named by, its NUL included. The log names a path whole even when it is
+// longer, so each path is formed in a message-sized buffer first.
+static const size_t kPathSize = 256;
+
 // The health data file is in use while the product runs: Windows deletes it at its next start.
-static int ScheduleHealthDataDeletion(const char* root)
+static bool ScheduleHealthDataDeletion(const char* root)
 {
-    char path[256];
-    if (JoinPath(path, sizeof path, root, "Data\\Health.dat") != 0) {
-        WriteLogFormat("Unable to register locked file %s\\Data\\Health.dat for deletion", root);
-        return -1;
+    char path[kMessageSize];
+    bool formed = JoinPath(path, sizeof path, root, "Data\\Health.dat") && strlen(path) < kPathSize;
+    if (formed && OsMoveFileEx(path, nullptr, OS_MOVEFILE_DELAY_UNTIL_REBOOT)) {
+        ReportFormat(kToLog, "Marked locked file %s for deletion", path);
+        return true;
     }
-    if (OsMoveFileEx(path, nullptr, OS_MOVEFILE_DELAY_UNTIL_REBOOT)) {
-        WriteLogFormat("Marked locked file %s for deletion", path);
-        return 0;
-    }
-    WriteLogFormat("Unable to register locked file %s for deletion", path);
-    return -1;
+    ReportFormat(kToLog, "Unable to register locked file %s for deletion", path);
+    return false;
 }
 
 // The package carries one qpmreg.ini per machine type; the product gets the one for this machine.
-// Returns -1, after logging both paths, when it could not be copied: the machine would go on with
-// settings made for another type.
-static int CopyMachineTypeIni(const char* machineType, const char* root)
+// Returns false, after logging both paths, when it could not be copied: the machine would go on with
+// settings made for another type. Without a current directory the source is named by its place in it.
+static bool CopyMachineTypeIni(const char* machineType, const char* root)
 {
-    char directory[256];
     char relative[64];
-    char source[256];
-    char target[256];
-    OsDword length = OsGetCurrentDirectory(sizeof directory, directory);
+    char directory[kPathSize];
+    char source[kMessageSize];
+    char target[kMessageSize];
     FormatText(relative, sizeof relative, "cimom\\bin\\%s\\qpmreg.ini", machineType);
-    bool formed = length > 0 && length < sizeof directory &&
-                  JoinPath(source, sizeof source, directory, relative) == 0 &&
-                  JoinPath(target, sizeof target, root, "cimom\\bin\\qpmreg.ini") == 0;
-    if (formed && OsCopyFile(source, target, 0)) return 0;
-    if (formed)
-        WriteLogFormat("Unable to copy %s to %s", source, target);
-    else // paths too long for the buffers are named as far as they are known
-        WriteLogFormat("Unable to copy %s to %s\\cimom\\bin\\qpmreg.ini", relative, root);
-    return -1;
+    bool inDirectory = GetCurrentDirectoryPath(directory, sizeof directory);
+    if (inDirectory)
+        JoinPath(source, sizeof source, directory, relative);
+    else
+        CopyText(source, sizeof source, relative);
+    JoinPath(target, sizeof target, root, "cimom\\bin\\qpmreg.ini");
+    bool formed = inDirectory && strlen(source) < kPathSize && strlen(target) < kPathSize;
+    if (formed && OsCopyFile(source, target, 0)) return true;
+    ReportFormat(kToLog, "Unable to copy %s to %s", source, target);
+    return false;
 }
 
-int ReplaceMachineTypeFiles(const char* machineType, const char* root)
+bool ReplaceMachineTypeFiles(const char* machineType, const char* root)
 {
-    if (!IsListedMachineType(machineType)) return 0;
-    int scheduled = ScheduleHealthDataDeletion(root);
-    int copied = CopyMachineTypeIni(machineType, root);
-    return scheduled == 0 && copied == 0 ? 0 : -1;
+    if (!IsListedMachineType(machineType)) return true;
+    bool scheduled = ScheduleHealthDataDeletion(root);
+    bool copied = CopyMachineTypeIni(machineType, root);
+    return scheduled && copied;
 }

@@ -1,13 +1,12 @@
-// The files replaced on the machine types that need it.
+// The files replaced on the machine types that need it: the product's health data goes at the next
+// start of Windows, and its machine-type settings come from the package.
 #ifndef INSTALLER_MACHINE_TYPE_FILES_H
 #define INSTALLER_MACHINE_TYPE_FILES_H
 
-// Whether the machine type is one of the nine that get their own files (compared whole, with case).
-bool IsListedMachineType(const char* machineType);
-
-// On a listed machine type, schedules <root>\Data\Health.dat for deletion at the next start of
-// Windows and copies <current directory>\cimom\bin\<machine type>\qpmreg.ini over
-// <root>\cimom\bin\qpmreg.ini, logging a step that fails. Returns -1 when either failed, else 0.
-int ReplaceMachineTypeFiles(const char* machineType, const char* root);
+// On one of the nine machine types that need it (compared whole, with case), schedules
+// <root>\Data\Health.dat for deletion at the next start of Windows and copies
+// <current directory>\cimom\bin\<machine type>\qpmreg.ini over <root>\cimom\bin\qpmreg.ini, logging a
+// step that fails. Returns false when either failed; true when both worked or the type needs neither.
+bool ReplaceMachineTypeFiles(const char* machineType, const char* root);
 
 #endif

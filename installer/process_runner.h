@@ -1,4 +1,5 @@
-// Runs one command line as a hidden child process and waits for its end.
+// Runs one of the programs the installer starts (the Windows Installer, the extra fix, the setup) as a
+// hidden child process and waits for its end.
 #ifndef INSTALLER_PROCESS_RUNNER_H
 #define INSTALLER_PROCESS_RUNNER_H
 
@@ -10,11 +11,16 @@ enum CommandPlace {
     kCommandInCurrentDirectory, // the program is the current directory's, its path quoted
 };
 
+// Whether the child ran. Its exit code is no part of this: the caller judges it.
+enum ProcessResult {
+    kProcessEnded = 0,      // the child was started and has ended
+    kProcessNotCreated = 1, // the child could not be created
+};
+
 // Starts command without a window, in the current directory, and waits for it without a time limit.
-// Returns 0 when the child was started and has ended (its exit code then in *exitCode, when exitCode
-// is not null), or 1 when it could not be created: the log then has "Failed to create process for
-// <command line> (Windows error <n>)", and the "Failed to create process" box has been shown, in
-// every mode, where someone can see it.
-int RunProcess(const char* command, CommandPlace place, OsDword* exitCode);
+// On kProcessEnded the child's exit code is in *exitCode (when exitCode is not null). On
+// kProcessNotCreated the log has "Failed to create process for <command line> (Windows error <n>)",
+// and the "Failed to create process" box has been shown, in every mode, where someone can see it.
+ProcessResult RunProcess(const char* command, CommandPlace place, OsDword* exitCode);
 
 #endif

@@ -6,7 +6,7 @@
 static const OsDword kReadBufferSize = 1024;
 
 // Reads the value (size bytes, as the size query gave it) and copies it as text into the
-// destination. Returns 0 or an error code; the destination is written only on success.
+// destination. Returns OS_ERROR_SUCCESS or an error code; the destination is written only on success.
 static long ReadValueAsText(OsKey key, const char* valueName, OsDword size, char* destination, size_t destinationSize)
 {
     uint8_t data[kReadBufferSize];

@@ -1,4 +1,5 @@
-// Reads one named registry value as text.
+// Reads one named registry value as text: the product's root, version and roles, and whether a prior
+// fix or this patch is installed.
 #ifndef INSTALLER_REGISTRY_READER_H
 #define INSTALLER_REGISTRY_READER_H
 
@@ -13,10 +14,10 @@ enum RegistryView { kProgramView = 0, kNativeView = OS_KEY_WOW64_64KEY };
 
 // Opens subKey below root for reading, in the view given, and copies the value's data, up to and
 // including its first NUL, into destination (destinationSize bytes); data without a NUL is
-// terminated inside the buffer. Every value type is read as text. Returns 0, or the registry's own error code; a value that does
-// not fit the destination (or the 1024-byte read buffer) is a failed read too. On any failure the
-// destination is left untouched.
-int ReadRegistryString(OsKey root, const char* subKey, const char* valueName, char* destination,
-                       size_t destinationSize, RegistryView view = kProgramView);
+// terminated inside the buffer. Every value type is read as text. Returns OS_ERROR_SUCCESS, or the
+// registry's own error code; a value that does not fit the destination (or the 1024-byte read
+// buffer) is a failed read too (OS_ERROR_MORE_DATA). On any failure the destination is left untouched.
+int ReadRegistryString(OsKey root, const char* subKey, const char* valueName, char* destination, size_t destinationSize,
+                       RegistryView view = kProgramView);
 
 #endif

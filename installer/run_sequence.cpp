@@ -4,8 +4,8 @@
 
 #include "common/child_process.h"
 #include "common/dialog.h"
+#include "common/directories.h"
 #include "common/guid_text.h"
-#include "common/installer_exit_codes.h"
 #include "common/korvane.h"
 #include "common/output.h"
 #include "common/text.h"
@@ -20,7 +20,7 @@
 static const char kCaption[] = PATCH_NAME " QX Critical Fix (qxFix)";
 static const char kPriorFixProductCode[] = "{5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8}";
 static const char kPatchKey[] = PATCHES_NODE PATCH_NAME;
-static const char kInstallFailed[] = "ERROR: Installation of " PATCH_NAME " patch failed.";
+static const char kPatchFailed[] = "ERROR: Installation of " PATCH_NAME " patch failed.";
 
 // The short root is asked for in 80 characters: the paths built on it below then keep well inside
 // the 256-byte path buffers, whatever file name follows.
@@ -53,7 +53,7 @@ static void ShowError(const char* text) { ShowDialog(text, kCaption, OS_MB_ICONE
 static void ReportFailure(const InstallOptions* options, const char* text)
 {
     if (IsInteractive(options)) ShowError(text);
-    WriteLog(text);
+    Report(kToLog, text);
 }
 
 // For RunSucceeded: no exit code counts as success beyond the Windows Installer's own.
@@ -66,11 +66,11 @@ static const OsDword kNoOtherSuccess = 0;
 static bool RunSucceeded(const char* command, CommandPlace place, OsDword alsoSuccess, OsDword* exitCode)
 {
     *exitCode = kExitCodeUnknown;
-    if (RunProcess(command, place, exitCode) != 0) return false;
+    if (RunProcess(command, place, exitCode) != kProcessEnded) return false;
     if (IsInstallerSuccess(*exitCode) || (alsoSuccess != kNoOtherSuccess && *exitCode == alsoSuccess)) return true;
     char program[128];
     ProgramFileName(command, program, sizeof program);
-    WriteLogFormat("%s failed with exit code %lu", program, static_cast<unsigned long>(*exitCode));
+    ReportFormat(kToLog, "%s failed with exit code %lu", program, static_cast<unsigned long>(*exitCode));
     return false;
 }
 
@@ -78,11 +78,11 @@ static bool RunSucceeded(const char* command, CommandPlace place, OsDword alsoSu
 // be had, the long root serves: a path must never be built on an empty root.
 static bool ReadProductRoot(char* productRoot, size_t rootSize, char* shortRoot, size_t shortSize)
 {
-    if (ReadRegistryString(OS_HKEY_LOCAL_MACHINE, PRODUCT_KEY, "Root", productRoot, rootSize) != 0) {
-        WriteLog("Failed to find Korvane root directory");
+    if (ReadRegistryString(OS_HKEY_LOCAL_MACHINE, PRODUCT_KEY, "Root", productRoot, rootSize) != OS_ERROR_SUCCESS) {
+        Report(kToLog, "Failed to find Korvane root directory");
         return false;
     }
-    WriteLogFormat("Zentrik Korvane root directory: %s", productRoot);
+    ReportFormat(kToLog, "Zentrik Korvane root directory: %s", productRoot);
     OsDword length = OsGetShortPathName(productRoot, shortRoot, kShortRootSize);
     if (length == 0 || length >= kShortRootSize || length >= shortSize) CopyText(shortRoot, shortSize, productRoot);
     return true;
@@ -92,7 +92,7 @@ static bool ReadProductRoot(char* productRoot, size_t rootSize, char* shortRoot,
 static bool IsPresent(const char* key, const char* value)
 {
     char scratch[260];
-    return ReadRegistryString(OS_HKEY_LOCAL_MACHINE, key, value, scratch, sizeof scratch) == 0;
+    return ReadRegistryString(OS_HKEY_LOCAL_MACHINE, key, value, scratch, sizeof scratch) == OS_ERROR_SUCCESS;
 }
 
 // Only this one product version takes the patch; the refusal is shown in every mode, because going on
@@ -101,13 +101,14 @@ static bool IsProductVersionAccepted()
 {
     char version[16];
     char message[kMessageSize];
-    if (ReadRegistryString(OS_HKEY_LOCAL_MACHINE, PRODUCT_KEY, "Version", version, sizeof version) != 0 ||
+    if (ReadRegistryString(OS_HKEY_LOCAL_MACHINE, PRODUCT_KEY, "Version", version, sizeof version) !=
+            OS_ERROR_SUCCESS ||
         version[0] == 0) {
         CopyText(message, sizeof message,
                  "ERROR: The upgrade patch cannot be installed because Korvane " PRODUCT_VERSION
                  " is missing.  Installation aborted.");
     } else {
-        WriteLogFormat("Current Version: %s", version);
+        ReportFormat(kToLog, "Current Version: %s", version);
         if (strcmp(version, PRODUCT_VERSION) == 0) return true;
         FormatText(message, sizeof message,
                    "ERROR: This patch updates Korvane " PRODUCT_VERSION " and you have Korvane %s installed.  Please "
@@ -115,14 +116,12 @@ static bool IsProductVersionAccepted()
                    version);
     }
     ShowError(message);
-    WriteLog(message);
+    Report(kToLog, message);
     return false;
 }
 
-// Whether the prior emergency fix is installed: its installed package is recorded. The Windows
-// Installer records a per-machine product below its UserData tree, under the packed product code;
-// the key named after the bare product code right below HKEY_LOCAL_MACHINE is read as well, as the
-// fix's own installers have always looked there, although Windows itself lets no such key be made.
+// Whether the prior emergency fix is installed: the Windows Installer records its package below its
+// UserData tree, under the packed product code.
 static bool IsPriorFixInstalled()
 {
     char packed[kPackedGuidLength + 1];
@@ -131,10 +130,12 @@ static bool IsPriorFixInstalled()
     FormatText(caInstallPropertiesKey, sizeof caInstallPropertiesKey,
                INSTALLER_USER_DATA_PATH INSTALLER_MACHINE_ACCOUNT "\\Products\\%s\\InstallProperties", packed);
     char scratch[260];
+    // The bare product-code key right below HKEY_LOCAL_MACHINE, which Windows never makes, is read
+    // too, because the fix's own installers have always looked there.
     return ReadRegistryString(OS_HKEY_LOCAL_MACHINE, kPriorFixProductCode, "LocalPackage", scratch, sizeof scratch) ==
-               0 ||
+               OS_ERROR_SUCCESS ||
            ReadRegistryString(OS_HKEY_LOCAL_MACHINE, caInstallPropertiesKey, "LocalPackage", scratch, sizeof scratch,
-                              kNativeView) == 0;
+                              kNativeView) == OS_ERROR_SUCCESS;
 }
 
 // A prior emergency fix on a server is removed with the Windows Installer first, with no restart in
@@ -143,63 +144,66 @@ static bool IsPriorFixInstalled()
 static bool RemovePriorFix(const InstallOptions* options)
 {
     if (!IsPriorFixInstalled()) return true;
-    WriteLog("Removing prior eFix");
+    Report(kToLog, "Removing prior eFix");
     char windowsDirectory[256];
+    char systemDirectory[256];
+    char msiexec[256];
     char command[768];
     OsDword exitCode;
-    OsDword needed = OsExpandEnvironmentStrings("%windir%", windowsDirectory, sizeof windowsDirectory);
-    bool formed = needed != 0 && needed <= sizeof windowsDirectory &&
-                  FormatText(command, sizeof command, "\"%s\\system32\\msiexec\" /x %s /qn REBOOT=ReallySuppress",
-                             windowsDirectory, kPriorFixProductCode) == 0;
+    bool formed = GetWindowsDirectoryPath(windowsDirectory, sizeof windowsDirectory) &&
+                  GetSystemDirectoryIn(windowsDirectory, systemDirectory, sizeof systemDirectory) &&
+                  GetMsiexecPath(systemDirectory, false, msiexec, sizeof msiexec) &&
+                  FormatText(command, sizeof command, "\"%s\" /x %s /qn REBOOT=ReallySuppress", msiexec,
+                             kPriorFixProductCode);
     if (!formed || !RunSucceeded(command, kCommandAsGiven, kInstallerUnknownProduct, &exitCode)) {
         ReportFailure(options, "ERROR: There was a problem with uninstalling a previous eFix, installation aborted.");
         return false;
     }
-    WriteLog("Uninstalled prior eFix successfully");
+    Report(kToLog, "Uninstalled prior eFix successfully");
     return true;
 }
 
-// Stops one service; *stoppedByThisRun tells whether this run's stop request was accepted. Only -1
-// from the service control ends the run: a service that is not installed leaves nothing running that
+// Stops one service; *stoppedByThisRun tells whether this run's stop request was accepted. Only a
+// failed service control ends the run: a service that is not installed leaves nothing running that
 // the setup could trip over, and one still stopping is given the time the setup takes. The log says
 // which of these it was.
 static bool StopProductService(const ProductService& service, bool* stoppedByThisRun)
 {
     ServiceOutcome outcome;
-    int result = StopNamedService(service.name, &outcome);
+    ServiceResult result = StopNamedService(service.name, &outcome);
     *stoppedByThisRun = outcome.stopAccepted;
-    if (result == -1) {
-        WriteLogFormat("Failed to stop the Zentrik Korvane %s Program service successfully", service.title);
-        WriteLog(kInstallFailed);
+    if (result == kServiceControlFailed) {
+        ReportFormat(kToLog, "Failed to stop the Zentrik Korvane %s Program service successfully", service.title);
+        Report(kToLog, kPatchFailed);
         return false;
     }
     if (!outcome.opened)
-        WriteLogFormat("The Zentrik Korvane %s Program service could not be opened; the installation goes on",
-                       service.title);
+        ReportFormat(kToLog, "The Zentrik Korvane %s Program service could not be opened; the installation goes on",
+                     service.title);
     else if (outcome.inWantedState)
-        WriteLogFormat("Successfully stopped the Zentrik Korvane %s Program service", service.title);
+        ReportFormat(kToLog, "Successfully stopped the Zentrik Korvane %s Program service", service.title);
     else
-        WriteLogFormat("The Zentrik Korvane %s Program service has not stopped yet; the installation goes on",
-                       service.title);
+        ReportFormat(kToLog, "The Zentrik Korvane %s Program service has not stopped yet; the installation goes on",
+                     service.title);
     return true;
 }
 
-// Starts one service. Only -1 counts as a failure, as for the stop; the log says whether the service
-// is running.
+// Starts one service. Only a failed service control counts as a failure, as for the stop; the log
+// says whether the service is running.
 static bool StartProductService(const ProductService& service)
 {
     ServiceOutcome outcome;
-    if (StartNamedService(service.name, &outcome) == -1) {
-        WriteLogFormat("Failed to start the Zentrik Korvane %s Program service successfully", service.title);
-        WriteLog(kInstallFailed);
+    if (StartNamedService(service.name, &outcome) == kServiceControlFailed) {
+        ReportFormat(kToLog, "Failed to start the Zentrik Korvane %s Program service successfully", service.title);
+        Report(kToLog, kPatchFailed);
         return false;
     }
     if (!outcome.opened)
-        WriteLogFormat("The Zentrik Korvane %s Program service could not be opened", service.title);
+        ReportFormat(kToLog, "The Zentrik Korvane %s Program service could not be opened", service.title);
     else if (outcome.inWantedState)
-        WriteLogFormat("Successfully started the Zentrik Korvane %s Program service", service.title);
+        ReportFormat(kToLog, "Successfully started the Zentrik Korvane %s Program service", service.title);
     else
-        WriteLogFormat("The Zentrik Korvane %s Program service has not started yet", service.title);
+        ReportFormat(kToLog, "The Zentrik Korvane %s Program service has not started yet", service.title);
     return true;
 }
 
@@ -221,11 +225,11 @@ static bool StartServicesStoppedByThisRun(const ServicesStopped& stopped)
     return started;
 }
 
-// A run that gives up after the services were stopped leaves them as it found them, and ends with 1.
-static int GiveUpAfterStoppingServices(const ServicesStopped& stopped)
+// A run that gives up after the services were stopped leaves them as it found them.
+static InstallExitCode GiveUpAfterStoppingServices(const ServicesStopped& stopped)
 {
     StartServicesStoppedByThisRun(stopped);
-    return 1;
+    return kInstallFailed;
 }
 
 // The extra fix every server gets. Returns false when it could not be run or failed.
@@ -238,35 +242,37 @@ static bool RunExtraFix(const InstallOptions* options)
     return false;
 }
 
-// The Server or Agent setup program, with the Windows Installer text as one quoted argument after
-// /V. Returns false when it could not be run or failed.
-static bool RunSetup(InstallOptions* options, const char* setupProgram)
+// The setup program for the machine's role ("Server" or "Agent"), with the Windows Installer text and
+// the patch's property as one quoted argument after /V. Returns false when it could not be run or failed.
+static bool RunSetup(const InstallOptions* options, const char* role)
 {
+    char setupProgram[64];
     char command[768];
     char message[sizeof "Install Command: " + sizeof command];
-    if (AppendText(options->msiArguments, sizeof options->msiArguments, "QXFIX=1") != 0 ||
-        FormatText(command, sizeof command, "%s -SMS /V\"%s\"", setupProgram, options->msiArguments) != 0) {
+    FormatText(setupProgram, sizeof setupProgram, PATCH_NAME "%s.exe", role);
+    if (!FormatText(command, sizeof command, "%s -SMS /V\"%s" PATCH_PROPERTY "\"", setupProgram,
+                   options->msiArguments)) {
         // The command line phase leaves room for the property; a command cut short is never run.
-        ReportFailure(options, kInstallFailed);
+        ReportFailure(options, kPatchFailed);
         return false;
     }
     FormatText(message, sizeof message, "Install Command: %s", command);
-    WriteLog(message);
+    Report(kToLog, message);
     OsDword exitCode;
     if (RunSucceeded(command, kCommandInCurrentDirectory, kNoOtherSuccess, &exitCode)) {
         // The Windows Installer's "success, restart needed" codes are the only word that a restart is due.
         if (exitCode == kInstallerSuccess)
-            WriteLogFormat("%s succeeded with exit code 0", setupProgram);
+            ReportFormat(kToLog, "%s succeeded with exit code 0", setupProgram);
         else
-            WriteLogFormat("%s succeeded with exit code %lu; a restart is needed to complete the installation",
-                           setupProgram, static_cast<unsigned long>(exitCode));
+            ReportFormat(kToLog, "%s succeeded with exit code %lu; a restart is needed to complete the installation",
+                         setupProgram, static_cast<unsigned long>(exitCode));
         return true;
     }
-    ReportFailure(options, kInstallFailed);
+    ReportFailure(options, kPatchFailed);
     return false;
 }
 
-int RunInstallSequence(InstallOptions* options)
+InstallExitCode RunInstallSequence(const InstallOptions* options)
 {
     char manufacturer[64] = {0};
     char productName[256] = {0};
@@ -274,54 +280,56 @@ int RunInstallSequence(InstallOptions* options)
     int32_t month = 0, day = 0, year = 0;
     GetHardwareIdentity(nullptr, nullptr, &month, &day, &year, manufacturer, productName, machineType, nullptr,
                         nullptr);
-    WriteLogFormat("Manufacturer: %s", manufacturer);
-    WriteLogFormat("ProductName: %s", productName);
-    WriteLogFormat("Model: %s", machineType);
+    ReportFormat(kToLog, "Manufacturer: %s", manufacturer);
+    ReportFormat(kToLog, "ProductName: %s", productName);
+    ReportFormat(kToLog, "Model: %s", machineType);
 
     char productRoot[260];
     char shortRoot[260] = {0};
-    if (!ReadProductRoot(productRoot, sizeof productRoot, shortRoot, sizeof shortRoot)) return 1;
+    if (!ReadProductRoot(productRoot, sizeof productRoot, shortRoot, sizeof shortRoot)) return kInstallFailed;
 
     bool isServer = IsPresent(PRODUCT_ROLE_KEY, "Server");
     bool isAgent = IsPresent(PRODUCT_ROLE_KEY, "Agent");
-    if (!IsProductVersionAccepted()) return 1;
+    const char* role = isServer ? "Server" : "Agent";
+    if (!IsProductVersionAccepted()) return kInstallFailed;
     // A machine that has the patch already is refused before anything on it changes, so that a
     // deployment that runs again costs the product no outage.
     if ((isServer || isAgent) && IsPresent(kPatchKey, "qxFix")) {
-        ReportFailure(options, isServer ? PATCH_NAME " Server patch already installed"
-                                        : PATCH_NAME " Agent patch already installed");
-        return 1;
+        char message[kMessageSize];
+        FormatText(message, sizeof message, PATCH_NAME " %s patch already installed", role);
+        ReportFailure(options, message);
+        return kInstallFailed;
     }
-    if (isServer && !RemovePriorFix(options)) return 1;
+    if (isServer && !RemovePriorFix(options)) return kInstallFailed;
 
     // Services are stopped only when no restart follows: a restart stops them anyway.
-    bool handleServices = options->stopServices == 1 && options->noReboot == 1;
+    bool handleServices = options->stopServices && options->noReboot;
     ServicesStopped stopped = {false, false};
     if (handleServices && !StopProductServices(isServer, &stopped)) return GiveUpAfterStoppingServices(stopped);
 
-    int installResult = 1;
+    InstallExitCode installResult = kInstallFailed;
     if (isServer || isAgent) {
-        installResult = 0;
-        if (ReplaceMachineTypeFiles(machineType, shortRoot) != 0) installResult = -1;
-        if (isServer && !RunExtraFix(options)) installResult = 1;
-        if (!RunSetup(options, isServer ? PATCH_NAME "Server.exe" : PATCH_NAME "Agent.exe")) installResult = 1;
+        installResult = kInstallSucceeded;
+        if (!ReplaceMachineTypeFiles(machineType, shortRoot)) installResult = kInstallMachineTypeStepFailed;
+        if (isServer && !RunExtraFix(options)) installResult = kInstallFailed;
+        if (!RunSetup(options, role)) installResult = kInstallFailed;
     } else {
-        ReportFailure(options, kInstallFailed);
+        ReportFailure(options, kPatchFailed);
     }
 
     if (handleServices) {
-        if (installResult == 1) {
+        if (installResult == kInstallFailed) {
             // A failed install leaves the services as the run found them.
-            if (!StartServicesStoppedByThisRun(stopped)) return 1;
+            if (!StartServicesStoppedByThisRun(stopped)) return kInstallFailed;
         } else if (!StartProductService(kSupportService)) {
             // An install that worked starts the support service, whatever state the run found it in;
             // the patched server service is left to the next start of the product. When even the
             // support service will not start, the run fails, and the server service it stopped comes
             // back as after any failure.
             StartServicesStoppedByThisRun(ServicesStopped{false, stopped.server});
-            return 1;
+            return kInstallFailed;
         }
     }
-    WriteLog("Exiting");
+    Report(kToLog, "Exiting");
     return installResult;
 }

@@ -8,6 +8,8 @@
 static const char kOpenManagerFailed[] = "Failed to open a handle to the SC Manager Database";
 static const char kQueryFailed[] = "Failed to query the service status";
 static const char kCloseManagerFailed[] = "Failed to close a handle to the SC Manager Database";
+// One text for a start refused and for a start that never reached running: the result tells them
+// apart, and the run sequence's own line says which it was.
 static const char kStartFailed[] = "Failed to start service";
 
 // Reads the service's status; on failure the record keeps the last status read.
@@ -40,123 +42,126 @@ static void CloseEarly(OsScHandle service, OsScHandle manager)
     OsCloseServiceHandle(manager);
 }
 
-// Closes the handles of an operation that ran to its end: 0, or -2 when the manager's handle could
-// not be closed.
-static int CloseAtEnd(OsScHandle service, OsScHandle manager)
+// Closes the handles of an operation that ran to its end. A manager handle that will not close gives
+// the result of a service that cannot be opened: the operation's work is done, and the install goes on.
+static ServiceResult CloseAtEnd(OsScHandle service, OsScHandle manager)
 {
     OsCloseServiceHandle(service);
     if (!OsCloseServiceHandle(manager)) {
-        WriteLog(kCloseManagerFailed);
-        return -2;
+        Report(kToLog, kCloseManagerFailed);
+        return kServiceHandleFailed;
     }
-    return 0;
+    return kServiceOperationDone;
 }
 
-// Stops an opened service and reports how it ended: 0, or -1 when its status cannot be read or the
-// stop request is refused. The outcome says whether the service took the request and is stopped.
-static int StopOpenedService(OsScHandle service, const char* serviceName, ServiceOutcome* outcome)
+// Stops an opened service and reports how it ended: done, or failed when its status cannot be read
+// or the stop request is refused. The outcome says whether the service took the request and is stopped.
+static ServiceResult StopOpenedService(OsScHandle service, const char* serviceName, ServiceOutcome* outcome)
 {
     OsServiceStatus status;
     if (!QueryStatus(service, &status)) {
-        WriteLog(kQueryFailed);
-        return -1;
+        Report(kToLog, kQueryFailed);
+        return kServiceControlFailed;
     }
     if (status.dwCurrentState == OS_SERVICE_STOPPED) {
-        WriteFormatted(PrintAndLog, "The %s service is already stopped", serviceName);
+        ReportFormat(kToConsoleThenLog, "The %s service is already stopped", serviceName);
         outcome->inWantedState = true;
-        return 0;
+        return kServiceOperationDone;
     }
     if (!OsControlService(service, OS_SERVICE_CONTROL_STOP, &status)) {
-        WriteLog("Failed to send the control value to the service");
-        return -1;
+        Report(kToLog, "Failed to send the control value to the service");
+        return kServiceControlFailed;
     }
     outcome->stopAccepted = true;
     if (!QueryStatus(service, &status)) {
-        WriteLog(kQueryFailed);
-        return -1;
+        Report(kToLog, kQueryFailed);
+        return kServiceControlFailed;
     }
     WaitWhilePending(service, OS_SERVICE_STOP_PENDING, &status);
     outcome->inWantedState = status.dwCurrentState == OS_SERVICE_STOPPED;
-    WriteFormatted(PrintAndLog,
-                   outcome->inWantedState ? "Successfully stopped the %s service" : "Failed to stop the %s service",
-                   serviceName);
-    return 0;
+    ReportFormat(kToConsoleThenLog,
+                 outcome->inWantedState ? "Successfully stopped the %s service" : "Failed to stop the %s service",
+                 serviceName);
+    return kServiceOperationDone;
 }
 
-// Starts an opened service and reports how it ended: 0, or -1 when its status cannot be read or the
-// start request is refused. The outcome says whether the service is running.
-static int StartOpenedService(OsScHandle service, const char*, ServiceOutcome* outcome)
+// Starts an opened service and reports how it ended: done, or failed when its status cannot be read
+// or the start request is refused. The outcome says whether the service is running.
+static ServiceResult StartOpenedService(OsScHandle service, const char*, ServiceOutcome* outcome)
 {
     OsServiceStatus status;
     if (!QueryStatus(service, &status)) {
-        WriteLog(kQueryFailed);
-        return -1;
+        Report(kToLog, kQueryFailed);
+        return kServiceControlFailed;
     }
     const char* message = "The service is already running";
     if (status.dwCurrentState != OS_SERVICE_RUNNING) {
         if (!OsStartService(service, 0, nullptr)) {
-            WriteLog(kStartFailed);
-            return -1;
+            Report(kToLog, kStartFailed);
+            return kServiceControlFailed;
         }
         if (!QueryStatus(service, &status)) {
-            WriteLog(kQueryFailed);
-            return -1;
+            Report(kToLog, kQueryFailed);
+            return kServiceControlFailed;
         }
         WaitWhilePending(service, OS_SERVICE_START_PENDING, &status);
         message = status.dwCurrentState == OS_SERVICE_RUNNING ? "Successfully started service" : kStartFailed;
     }
     outcome->inWantedState = status.dwCurrentState == OS_SERVICE_RUNNING;
-    WriteLog(message);
-    PrintMessage(message);
-    return 0;
+    Report(kToLogThenConsole, message);
+    return kServiceOperationDone;
 }
 
-// What a stop or a start does once its service is open: 0, or -1 when the service control failed.
-typedef int (*OpenedServiceOperation)(OsScHandle service, const char* serviceName, ServiceOutcome* outcome);
+// What a stop or a start does once its service is open: done, or failed.
+typedef ServiceResult (*OpenedServiceOperation)(OsScHandle service, const char* serviceName, ServiceOutcome* outcome);
 
 // Opens the Service Control Manager and the service, runs the operation and closes both, with the
-// results both operations share: -1 when the manager cannot be opened or the operation failed, -2
-// (after notOpened is logged) when the service cannot be opened or the manager's handle not closed.
-static int OperateOnService(const char* serviceName, const char* notOpened, OpenedServiceOperation operate,
-                            ServiceOutcome* outcome)
+// results both operations share: failed when the manager cannot be opened or the operation failed, a
+// handle failure (after notOpened is logged) when the service cannot be opened or the manager's handle
+// not closed.
+static ServiceResult OperateOnService(const char* serviceName, const char* notOpened, OpenedServiceOperation operate,
+                                      ServiceOutcome* outcome)
 {
     OsScHandle manager = OsOpenSCManager(nullptr, nullptr, OS_SC_MANAGER_ALL_ACCESS);
     if (!manager) {
-        WriteLog(kOpenManagerFailed);
-        return -1;
+        Report(kToLog, kOpenManagerFailed);
+        return kServiceControlFailed;
     }
     OsScHandle service = OsOpenService(manager, serviceName, OS_SERVICE_ALL_ACCESS);
     if (!service) {
-        WriteLog(notOpened);
+        Report(kToLog, notOpened);
         CloseEarly(nullptr, manager);
-        return -2;
+        return kServiceHandleFailed;
     }
     outcome->opened = true;
-    if (operate(service, serviceName, outcome) != 0) {
+    if (operate(service, serviceName, outcome) != kServiceOperationDone) {
         CloseEarly(service, manager);
-        return -1;
+        return kServiceControlFailed;
     }
     return CloseAtEnd(service, manager);
 }
 
-int StopNamedService(const char* serviceName, ServiceOutcome* outcome)
+ServiceResult StopNamedService(const char* serviceName, ServiceOutcome* outcome)
 {
-    WriteFormatted(PrintAndLog, "Attempting to STOP the %s service", serviceName);
+    ReportFormat(kToConsoleThenLog, "Attempting to STOP the %s service", serviceName);
     // Whatever the reason the service cannot be opened (not installed, access denied), it is
     // reported as not installed.
     char notOpened[kMessageSize];
     FormatText(notOpened, sizeof notOpened, "The %s service does not exist as an installed service", serviceName);
     ServiceOutcome found = {false, false, false};
-    int result = OperateOnService(serviceName, notOpened, StopOpenedService, &found);
+    ServiceResult result = OperateOnService(serviceName, notOpened, StopOpenedService, &found);
     if (outcome) *outcome = found;
     return result;
 }
 
-int StartNamedService(const char* serviceName, ServiceOutcome* outcome)
+ServiceResult StartNamedService(const char* serviceName, ServiceOutcome* outcome)
 {
-    WriteFormatted(PrintMessage, "\nAttempting to START the %s service", serviceName);
+    // On the console only, as the operation has always written it: the run sequence logs its own line
+    // for the start.
+    ReportFormat(kToConsole, "\nAttempting to START the %s service", serviceName);
     ServiceOutcome found = {false, false, false};
-    int result = OperateOnService(serviceName, "Failed to open a handle to the Service", StartOpenedService, &found);
+    ServiceResult result =
+        OperateOnService(serviceName, "Failed to open a handle to the Service", StartOpenedService, &found);
     if (outcome) *outcome = found;
     return result;
 }

@@ -1,6 +1,15 @@
-// Stops and starts the product's Windows services.
+// Stops and starts the product's Windows services around the setup, waiting while they are pending.
 #ifndef INSTALLER_SERVICE_CONTROL_H
 #define INSTALLER_SERVICE_CONTROL_H
+
+// What an operation returns. Only kServiceControlFailed stops an install: a service that cannot be
+// opened leaves nothing running for the setup to trip over.
+enum ServiceResult {
+    kServiceOperationDone = 0,  // ran to its end, whatever state the service reached (see ServiceOutcome)
+    kServiceControlFailed = -1, // the manager could not be opened, a status query before polling failed
+                                // or the request was refused
+    kServiceHandleFailed = -2,  // the service could not be opened, or the manager's handle not closed
+};
 
 // What an operation did to its service, beside its result: what the caller tells the user, and
 // which services a run that gives up starts again.
@@ -12,11 +21,8 @@ struct ServiceOutcome {
 };
 
 // Each asks the Service Control Manager for the change and polls the service while it is pending,
-// logging every step, and fills outcome (when not null). Returns 0 when the operation ran to its end
-// (whatever state the service reached), -1 when the manager could not be opened, a status query
-// failed before polling or the request was refused, -2 when the service could not be opened or the
-// manager's handle not closed.
-int StopNamedService(const char* serviceName, ServiceOutcome* outcome);
-int StartNamedService(const char* serviceName, ServiceOutcome* outcome);
+// logging every step, and fills outcome (when not null).
+ServiceResult StopNamedService(const char* serviceName, ServiceOutcome* outcome);
+ServiceResult StartNamedService(const char* serviceName, ServiceOutcome* outcome);
 
 #endif

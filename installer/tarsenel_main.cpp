@@ -2,6 +2,7 @@
 
 #include "common/output.h"
 #include "installer/command_line.h"
+#include "installer/exit_codes.h"
 #include "installer/install_options.h"
 #include "installer/run_sequence.h"
 
@@ -9,7 +10,6 @@ int TarsenelMain(int argc, char* argv[])
 {
     UseInstallerOutputSettings();
     InstallOptions options;
-    int exitCode = RunCommandLinePhase(argc, argv, &options);
-    if (exitCode != 0) return exitCode;
+    if (!RunCommandLinePhase(argc, argv, &options)) return kInstallFailed;
     return RunInstallSequence(&options);
 }

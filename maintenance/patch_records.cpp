@@ -87,7 +87,7 @@ static void StorePatchValue(PatchRecord* record, const char* valueName, const ch
         CopyTextCut(record->group, sizeof record->group, data);
         ReportFormat(kToDebugLog, "Group has been set to %s for qxFix %s", record->group, record->name);
     } else if (CompareIgnoreCase(valueName, "BaseProductCode") == 0) {
-        if (CopyText(record->baseProductCode, sizeof record->baseProductCode, data) != 0) {
+        if (!CopyText(record->baseProductCode, sizeof record->baseProductCode, data)) {
             record->baseProductCode[0] = 0;
             ReportFormat(kToDebugLog, "BaseProductCode of qxFix %s is longer than %d characters and is left empty",
                          record->name, static_cast<int>(sizeof record->baseProductCode) - 1);
@@ -134,7 +134,7 @@ enum KeyRead { kKeyRead, kKeyNotOpened, kKeyValueFailed, kKeyNoRecord };
 static KeyRead ReadPatchKey(OsKey root, const char* nodePath, const char* keyName, PatchList* list)
 {
     char keyPath[kKeyPathSize];
-    bool whole = FormatText(keyPath, sizeof keyPath, "%s%s\\", nodePath, keyName) == 0;
+    bool whole = FormatText(keyPath, sizeof keyPath, "%s%s\\", nodePath, keyName);
     OsKey key = nullptr;
     if (!OpenKeyForReading(root, keyPath, whole, kProductAccess, kProductKeyNotOpened, &key)) return kKeyNotOpened;
     KeyRead read = kKeyRead;
@@ -198,7 +198,7 @@ static bool ReadInstallDate(OsKey key, const char* keyPath, PatchRecord* record)
         ReportFormat(kToDebugLog, "GetMsiPatchInfo failed to open Installed registry value for %s key", keyPath);
     } else if (read == kValueNotRead) {
         ReportFormat(kToDebugLog, "GetMsiPatchInfo failed to retrieve Installed registry value for %s key", keyPath);
-    } else if (CopyText(record->installDate, sizeof record->installDate, date) != 0) {
+    } else if (!CopyText(record->installDate, sizeof record->installDate, date)) {
         record->installDate[0] = 0;
         ReportFormat(kToDebugLog,
                      "Installed value of %s key is longer than %d characters: the install date of qxFix %s is left "
@@ -215,7 +215,7 @@ static bool ReadInstallerPatch(OsKey root, const char* caPatchKeyName, const cha
                                const char* productCode, PatchRecord* list, int count)
 {
     char caDisplayNameKey[kKeyPathSize];
-    bool whole = FormatText(caDisplayNameKey, sizeof caDisplayNameKey, "%s\\%s", caPatchKeyName, patchKeyName) == 0;
+    bool whole = FormatText(caDisplayNameKey, sizeof caDisplayNameKey, "%s\\%s", caPatchKeyName, patchKeyName);
     ReportFormat(kToDebugLog, "caDisplayNameKey for MsiGetPatchInfo is %s", caDisplayNameKey);
     OsKey key = nullptr;
     if (!OpenKeyForReading(root, caDisplayNameKey, whole, kInstallerAccess, kInstallerKeyNotOpened, &key)) return false;
@@ -252,7 +252,7 @@ static bool ReadProductPatches(OsKey root, const char* treePath, const char* acc
     PackGuid(productCode, packed, sizeof packed);
     char caPatchKeyName[kKeyPathSize];
     bool whole = FormatText(caPatchKeyName, sizeof caPatchKeyName, "%s%s\\Products\\%s\\Patches", treePath, account,
-                            packed) == 0;
+                            packed);
     ReportFormat(kToDebugLog, "caPatchKeyName for MsiGetPatchInfo is %s", caPatchKeyName);
     OsKey patches = nullptr;
     if (!OpenKeyForReading(root, caPatchKeyName, whole, kInstallerAccess, kInstallerKeyNotOpened, &patches))
@@ -332,9 +332,9 @@ static void BuildUninstallCommands(PatchRecord* list, int count)
 {
     for (int i = 0; i < count; ++i) {
         PatchRecord* record = &list[i];
-        if (FormatText(record->uninstallCommand, sizeof record->uninstallCommand,
+        if (!FormatText(record->uninstallCommand, sizeof record->uninstallCommand,
                        "msiexec.exe /package %s /uninstall %s /passive /norestart", record->baseProductCode,
-                       record->packageCode) != 0)
+                       record->packageCode))
             record->uninstallCommand[0] = 0;
     }
 }

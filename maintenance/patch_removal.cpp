@@ -2,7 +2,7 @@
 
 #include "common/child_process.h"
 #include "common/directories.h"
-#include "common/installer_exit_codes.h"
+#include "common/windows_installer.h"
 #include "common/output.h"
 #include "common/text.h"
 #include "platform/os.h"
@@ -19,7 +19,7 @@ enum ProcessStart { kProcessNotCreated = 0, kProcessCreated = 1 };
 static ProcessStart RunExe(const char* directory, const char* command, OsDword* exitCode)
 {
     char commandLine[kCommandLineSize];
-    if (QuoteProgramInDirectory(commandLine, sizeof commandLine, directory, command) != 0) {
+    if (!QuoteProgramInDirectory(commandLine, sizeof commandLine, directory, command)) {
         ReportFormat(kToLogThenConsole,
                      "RunExe failed to create process for %s: the command line is longer than %d characters", command,
                      kCommandLineSize - 1);

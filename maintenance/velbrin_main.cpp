@@ -75,7 +75,7 @@ static bool RemovePatches(const char* word, PatchList* list)
     // A name too long for the target can match no record (their names are as short); it is passed
     // on whole, so that the "not installed" message names it as given.
     char target[sizeof(PatchRecord::name)];
-    const char* name = CopyText(target, sizeof target, word) == 0 ? target : word;
+    const char* name = CopyText(target, sizeof target, word) ? target : word;
     int count = BuildPatchList(list);
     if (!PatchesFound(count)) {
         Report(kToLogThenConsoleLine, kNothingToRemove);

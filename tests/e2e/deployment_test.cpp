@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os.h"
 #include "tests/e2e/support/test_service.h"
 #include "tests/e2e/support/wine.h"
 
@@ -244,8 +245,8 @@ TEST_F(Deployment, SilentCommandsInstallOnAServerAndTheDetectionCommandThenFinds
         EXPECT_NE(setup.find("/qn REBOOT=ReallySuppress /L+ "), std::string::npos) << setup;
         EXPECT_NE(setup.find(c.msiLog), std::string::npos) << setup;
         // The support service runs again; the server service waits for the server's restart.
-        EXPECT_EQ(support_->State(), 4);
-        EXPECT_EQ(server_->State(), 1);
+        EXPECT_EQ(support_->State(), OS_SERVICE_RUNNING);
+        EXPECT_EQ(server_->State(), OS_SERVICE_STOPPED);
 
         TRACED(RecordPatch());
         EXPECT_EQ(RunCommand(kDetect).exitCode, 0);
@@ -291,8 +292,8 @@ TEST_F(Deployment, DialogsThatASilentRunStillShows)
             EXPECT_EQ(dialog.caption, c.caption);
             EXPECT_EQ(dialog.text.compare(0, strlen(c.text), c.text), 0) << dialog.text;
         }
-        EXPECT_EQ(support_->State(), 4);
-        EXPECT_EQ(server_->State(), 4);
+        EXPECT_EQ(support_->State(), OS_SERVICE_RUNNING);
+        EXPECT_EQ(server_->State(), OS_SERVICE_RUNNING);
         if (c.fault == NoVersion) EXPECT_TRUE(Children().empty()); // refused before anything changed
         if (c.fault == LogIsADirectory) {
             // The run went on to its end, with one dialog for each line that the same run writes

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include "platform/os.h"
 #include "tests/e2e/support/wine.h"
 #include "tests/shared/command_words.h"
 #include "tests/shared/tarsenel_dialogs.h"
+#include "tests/shared/tarsenel_help.h"
 
 namespace
 {
@@ -27,16 +29,19 @@ TEST_F(InstallerCommandLine, HelpShowsTheInformationDialogAndLogsTheHelpText)
     EXPECT_EQ(run.exitCode, 1);
     ASSERT_EQ(run.dialogs.size(), 1u) << run.err;
     EXPECT_EQ(run.dialogs[0].caption, kParametersCaption);
-    EXPECT_EQ(run.dialogs[0].type, 0x40u);
+    EXPECT_EQ(run.dialogs[0].type, static_cast<unsigned>(OS_MB_ICONINFORMATION));
     // Wine's trace shows the first 300 or so characters of the text.
-    EXPECT_EQ(run.dialogs[0].text.substr(0, 141),
-              "The following are valid command line parameters:\n\nPackage For The Web parameters:\n-a  Required by "
-              "PFTW (Must appear before qxFix parameters)\n");
+    const std::string shown = run.dialogs[0].text;
+    EXPECT_GE(shown.size(), 250u);
+    EXPECT_EQ(shown, std::string(kHelpDialogText).substr(0, shown.size()));
+    // The log's one line holds the narrow copy whole, its line breaks written as CR LF.
+    std::string logged;
+    for (const char* c = kHelpLogText; *c; ++c)
+        logged += *c == '\n' ? std::string("\r\n") : std::string(1, *c);
     std::string log = e2e::ReadFile(Log());
-    EXPECT_NE(log.find(" - The following are valid command line parameters:\r\n\r\nPackage For The Web"),
-              std::string::npos)
-        << log;
-    EXPECT_NE(log.find("NOTE:\t-a must precede all qxFix arguments.\r\n"), std::string::npos);
+    size_t dash = log.find(" - ");
+    ASSERT_NE(dash, std::string::npos) << log;
+    EXPECT_EQ(log.substr(dash + 3), logged + "\r\n");
     EXPECT_EQ(run.out, "");
 }
 
@@ -59,7 +64,7 @@ TEST_F(InstallerCommandLine, RejectedWordsShowTheErrorDialogAndLogItsTextWithThe
         ASSERT_EQ(run.dialogs.size(), 1u) << run.err;
         EXPECT_EQ(run.dialogs[0].text, c.text);
         EXPECT_EQ(run.dialogs[0].caption, kParametersCaption);
-        EXPECT_EQ(run.dialogs[0].type, 0x10u);
+        EXPECT_EQ(run.dialogs[0].type, static_cast<unsigned>(OS_MB_ICONERROR));
         EXPECT_EQ(e2e::Lines(Log(), true),
                   std::vector<std::string>{std::string(c.text) + " Words refused: " + c.refused});
         EXPECT_EQ(run.out, "");

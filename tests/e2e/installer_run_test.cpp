@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os.h"
 #include "tests/e2e/support/test_service.h"
 #include "tests/e2e/support/wine.h"
 
@@ -122,8 +123,8 @@ TEST_F(InstallerRun, SilentServerRemovesThePriorFixInstallsAndRestartsOnlyTheSup
             "msiexec.exe|\"C:\\windows\\system32\\msiexec\" /x {5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8} /qn "
             "REBOOT=ReallySuppress|C:\\Korvane Package",
             "QF51730b.exe|\"C:\\Korvane Package\\QF51730b.exe\" -s -a -s|C:\\Korvane Package", kServerSetupLine}));
-    EXPECT_EQ(support_->State(), 4);
-    EXPECT_EQ(server_->State(), 1);
+    EXPECT_EQ(support_->State(), OS_SERVICE_RUNNING);
+    EXPECT_EQ(server_->State(), OS_SERVICE_STOPPED);
     std::vector<std::string> log = LogMessages();
     ASSERT_GE(log.size(), 6u);
     EXPECT_EQ(log[3], "Manufacturer: ");
@@ -151,8 +152,8 @@ TEST_F(InstallerRun, InteractiveAgentForcesTheRebootAndLeavesTheServicesRunning)
     EXPECT_EQ(Children(), std::vector<std::string>{
                               "kvn4.22.00pf2Agent.exe|\"C:\\Korvane Package\\kvn4.22.00pf2Agent.exe\" -SMS "
                               "/V\"REBOOT=Force /L+ C:\\windows\\kvn4.22.00pf2.log QXFIX=1\"|C:\\Korvane Package"});
-    EXPECT_EQ(support_->State(), 4);
-    EXPECT_EQ(server_->State(), 4);
+    EXPECT_EQ(support_->State(), OS_SERVICE_RUNNING);
+    EXPECT_EQ(server_->State(), OS_SERVICE_RUNNING);
 }
 
 TEST_F(InstallerRun, VersionMismatchShowsItsDialogEvenInASilentRun)
@@ -167,10 +168,10 @@ TEST_F(InstallerRun, VersionMismatchShowsItsDialogEvenInASilentRun)
               "ERROR: This patch updates Korvane 4.22 and you have Korvane 4.2 installed.  Please verify that you "
               "have the correct upgrade patch.  Installation aborted.");
     EXPECT_EQ(run.dialogs[0].caption, kCaption);
-    EXPECT_EQ(run.dialogs[0].type, 0x10u);
+    EXPECT_EQ(run.dialogs[0].type, static_cast<unsigned>(OS_MB_ICONERROR));
     EXPECT_TRUE(Children().empty());
-    EXPECT_EQ(support_->State(), 4);
-    EXPECT_EQ(server_->State(), 4);
+    EXPECT_EQ(support_->State(), OS_SERVICE_RUNNING);
+    EXPECT_EQ(server_->State(), OS_SERVICE_RUNNING);
 }
 
 TEST_F(InstallerRun, RepeatedRunOnAPatchedServerIsRefusedBeforeAnythingChanges)
@@ -186,8 +187,8 @@ TEST_F(InstallerRun, RepeatedRunOnAPatchedServerIsRefusedBeforeAnythingChanges)
     EXPECT_TRUE(Children().empty()); // no removal, no extra fix, no setup
     for (const std::string& line : LogMessages())
         EXPECT_EQ(line.find("STOP"), std::string::npos) << line;
-    EXPECT_EQ(support_->State(), 4);
-    EXPECT_EQ(server_->State(), 4);
+    EXPECT_EQ(support_->State(), OS_SERVICE_RUNNING);
+    EXPECT_EQ(server_->State(), OS_SERVICE_RUNNING);
 }
 
 TEST_F(InstallerRun, SetupExitCodeDecidesTheResult)
@@ -211,7 +212,7 @@ TEST_F(InstallerRun, SetupExitCodeDecidesTheResult)
         ASSERT_EQ(Children().size(), 2u);
         EXPECT_EQ(Children()[1], kServerSetupLine);
         EXPECT_TRUE(Logged(c.logged));
-        EXPECT_EQ(support_->State(), 4);
+        EXPECT_EQ(support_->State(), OS_SERVICE_RUNNING);
         // A failed install starts the server service it stopped again; one that worked leaves it stopped.
         EXPECT_EQ(server_->State(), c.exit == 1 ? 4 : 1);
     }
@@ -224,8 +225,8 @@ TEST_F(InstallerRun, RunThatGivesUpLeavesAServiceStoppedByHandStopped)
     e2e::RunResult run = Run({"silent"}, "1603");
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(Logged("The QRBSERVER service is already stopped"));
-    EXPECT_EQ(support_->State(), 4); // stopped by the run, so started again
-    EXPECT_EQ(server_->State(), 1);  // found stopped, so left stopped
+    EXPECT_EQ(support_->State(), OS_SERVICE_RUNNING); // stopped by the run, so started again
+    EXPECT_EQ(server_->State(), OS_SERVICE_STOPPED);  // found stopped, so left stopped
 }
 
 TEST_F(InstallerRun, ServiceLinesSayWhatBecameOfTheServices)
@@ -240,7 +241,7 @@ TEST_F(InstallerRun, ServiceLinesSayWhatBecameOfTheServices)
         EXPECT_TRUE(Logged("Failed to stop the QRBSERVER service"));
         EXPECT_TRUE(Logged("The Zentrik Korvane Server Program service has not stopped yet; the installation goes on"));
         EXPECT_FALSE(Logged("Successfully stopped the Zentrik Korvane Server Program service"));
-        EXPECT_TRUE(server_->WaitFor(1, 15000));
+        EXPECT_TRUE(server_->WaitFor(OS_SERVICE_STOPPED, 15000));
     }
     {
         SCOPED_TRACE("a server service that is not installed");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os.h"
 #include "tests/e2e/support/test_service.h"
 #include "tests/e2e/support/wine.h"
 
@@ -123,7 +124,7 @@ TEST_F(ProcessOnWine, MissingProgramShowsTheFailureBoxAndGives1)
     ASSERT_EQ(run.dialogs.size(), 1u) << run.err;
     EXPECT_EQ(run.dialogs[0].text, "Failed to create process for \"" + std::string(kPackage) + "\\missing.exe\" -a");
     EXPECT_EQ(run.dialogs[0].caption, "Failed to create process");
-    EXPECT_EQ(run.dialogs[0].type, 0x10u);
+    EXPECT_EQ(run.dialogs[0].type, static_cast<unsigned>(OS_MB_ICONERROR));
     EXPECT_TRUE(Record().empty());
 }
 
@@ -168,7 +169,7 @@ TEST_F(ServiceOnWine, StartAndStopWaitThroughPendingStatesThatKeepMakingProgress
     EXPECT_EQ(run.out, "result=0\n") << run.err;
     EXPECT_EQ(LogMessages(), std::vector<std::string>{"Successfully started service"});
     EXPECT_GE(took, 2000);
-    EXPECT_EQ(service.State(), 4);
+    EXPECT_EQ(service.State(), OS_SERVICE_RUNNING);
 
     MillisecondsOf({"start", "KvnE2eProgress"}, &run);
     EXPECT_EQ(run.out, "result=0\n") << run.err;
@@ -179,7 +180,7 @@ TEST_F(ServiceOnWine, StartAndStopWaitThroughPendingStatesThatKeepMakingProgress
     EXPECT_EQ(LogMessages(), (std::vector<std::string>{"Attempting to STOP the KvnE2eProgress service",
                                                        "Successfully stopped the KvnE2eProgress service"}));
     EXPECT_GE(took, 3000);
-    EXPECT_EQ(service.State(), 1);
+    EXPECT_EQ(service.State(), OS_SERVICE_STOPPED);
 }
 
 TEST_F(ServiceOnWine, StopGivesUpOnAServiceThatStaysPendingWithoutProgress)
@@ -195,7 +196,7 @@ TEST_F(ServiceOnWine, StopGivesUpOnAServiceThatStaysPendingWithoutProgress)
                                                        "Failed to stop the KvnE2eStalls service"}));
     EXPECT_GE(took, 1000);
     EXPECT_LT(took, 3500);
-    EXPECT_EQ(service.State(), 3);
+    EXPECT_EQ(service.State(), OS_SERVICE_STOP_PENDING);
 }
 
 TEST_F(ServiceOnWine, ServiceThatRefusesToStopGivesMinus1)
@@ -208,7 +209,7 @@ TEST_F(ServiceOnWine, ServiceThatRefusesToStopGivesMinus1)
     EXPECT_EQ(run.out, "result=-1 accepted=0\n") << run.err;
     EXPECT_EQ(LogMessages(), (std::vector<std::string>{"Attempting to STOP the KvnE2eRefuses service",
                                                        "Failed to send the control value to the service"}));
-    EXPECT_EQ(service.State(), 4);
+    EXPECT_EQ(service.State(), OS_SERVICE_RUNNING);
 }
 
 TEST_F(ServiceOnWine, ServiceThatIsNotInstalledGivesMinus2)

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os.h"
 #include "tests/e2e/support/test_service.h"
 #include "tests/e2e/support/wine.h"
 
@@ -64,9 +65,9 @@ std::string RunAsJob(const std::string& commandLine, const std::string& director
     EXPECT_EQ(e2e::Wine(std::string("wine sc start ") + kJobService), 0);
     for (int waited = 0; waited < timeLimitMs + 20000 && !e2e::FileExists(result); waited += 200)
         usleep(200 * 1000);
-    for (int waited = 0; waited < 10000 && JobServiceState() != 1; waited += 200)
+    for (int waited = 0; waited < 10000 && JobServiceState() != OS_SERVICE_STOPPED; waited += 200)
         usleep(200 * 1000);
-    EXPECT_EQ(JobServiceState(), 1) << "the job service did not stop";
+    EXPECT_EQ(JobServiceState(), OS_SERVICE_STOPPED) << "the job service did not stop";
     std::vector<std::string> lines = e2e::Lines(result);
     return lines.empty() ? "<no result>" : lines[0];
 }
@@ -166,8 +167,8 @@ TEST_F(ServiceJob, RunsThatShowADialogFromAConsoleEndInSecondsAsAJobWithTheReaso
         EXPECT_TRUE(Holds(log, c.logged)) << e2e::ReadFile(e2e::HostPath(kLog));
         // Refused before anything changed, or started again after the run stopped them.
         EXPECT_EQ(Holds(log, "Successfully stopped the Zentrik Korvane Server Program service"), c.stopsServices);
-        EXPECT_EQ(support_->State(), 4);
-        EXPECT_EQ(server_->State(), 4);
+        EXPECT_EQ(support_->State(), OS_SERVICE_RUNNING);
+        EXPECT_EQ(server_->State(), OS_SERVICE_RUNNING);
 
         SCOPED_TRACE("the same run from a console");
         TRACED(SetUp());

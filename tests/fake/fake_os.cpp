@@ -39,6 +39,7 @@ const char* const kFailableCalls[] = {
     "OsRegEnumKeyEx",
     "OsRegEnumValue",
     "OsCreateProcess",
+    "OsWaitForSingleObject",
     "OsGetExitCodeProcess",
     "OsOpenSCManager",
     "OsOpenService",
@@ -173,8 +174,7 @@ RegNode* MakeNode(const std::string& path, fake::View view)
     bool valid = true;
     std::vector<std::string> parts = SplitPath(path, &valid);
     if (!parts.empty() && !IsHive(parts[0])) {
-        fprintf(stderr, "fake: no key can be made at HKEY_LOCAL_MACHINE\\%s: only the hives are there\n",
-                path.c_str());
+        fprintf(stderr, "fake: no key can be made at HKEY_LOCAL_MACHINE\\%s: only the hives are there\n", path.c_str());
         abort();
     }
     RegNode* node = &g_localMachine;
@@ -796,6 +796,7 @@ int OsCreateProcess(char* commandLine, OsDword, const char* currentDirectory, Os
 
 OsDword OsWaitForSingleObject(OsHandle handle, OsDword)
 {
+    if (FailsWithLastError("OsWaitForSingleObject")) return OS_WAIT_FAILED;
     return g_processHandles.count(reinterpret_cast<uintptr_t>(handle)) ? OS_WAIT_OBJECT_0 : OS_WAIT_FAILED;
 }
 

@@ -122,9 +122,9 @@ void SetSmbiosTables(const std::vector<std::optional<std::vector<uint8_t>>>& tab
 // ---- Failures ----
 // Makes the named seam call ("OsRegOpenKeyEx", "OsQueryServiceStatus", ...) fail with the given
 // error, after letting skip calls of it succeed, for times calls. A call that returns a status
-// returns the error; one that returns a BOOL or a handle returns 0 and sets the last error. A name
-// that is not a seam call the fake can make fail stops the test run with a message, since it would
-// inject nothing.
+// returns the error; one that returns a BOOL or a handle returns 0 (OsWaitForSingleObject:
+// OS_WAIT_FAILED) and sets the last error. A name that is not a seam call the fake can make fail
+// stops the test run with a message, since it would inject nothing.
 void Fail(const std::string& call, long error, int skip = 0, int times = 1);
 
 } // namespace fake

@@ -25,9 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fake::SetCurrentDirectory("C:\\" + std::string(data[0] % 250, 'd'));
     fake::AddProgram("C:\\WINDOWS\\system32\\setup.exe");
     OsDword exitCode = 0;
-    int result = RunProcess(command.c_str(), (data[1] & 1) ? kCommandInCurrentDirectory : kCommandAsGiven, &exitCode);
-    if (result != 0 && result != 1) abort();
-    if (result == 0 && fake::StartedProcesses().size() != 1) abort();
+    ProcessResult result =
+        RunProcess(command.c_str(), (data[1] & 1) ? kCommandInCurrentDirectory : kCommandAsGiven, &exitCode);
+    if (result != kProcessEnded && result != kProcessNotCreated) abort();
+    if (result == kProcessEnded && fake::StartedProcesses().size() != 1) abort();
     for (const fake::Started& started : fake::StartedProcesses()) {
         if (started.commandLine.size() > 32766) abort();
         if (!(data[1] & 1) && started.commandLine != command) abort();
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     destination.back() = 0;
     const std::vector<char> before = destination;
     int read = ReadRegistryString(OS_HKEY_LOCAL_MACHINE, "SOFTWARE\\K", "V", destination.data(), destinationSize);
-    if (read == 0) {
+    if (read == OS_ERROR_SUCCESS) {
         std::string text(reinterpret_cast<const char*>(data + 2), size - 2);
         if (strcmp(destination.data(), text.c_str()) != 0) abort();
     } else if (destination != before) {

@@ -1,16 +1,14 @@
 // The installer's command line: its words, the Windows Installer log path, the help and the options.
-#include <string.h>
-
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "common/output.h"
 #include "installer/command_line.h"
-#include "installer/help_text.h"
+#include "installer/exit_codes.h"
 #include "installer/tarsenel_main.h"
 #include "tests/shared/command_words.h"
 #include "tests/shared/tarsenel_dialogs.h"
+#include "tests/shared/tarsenel_help.h"
 #include "tests/unit/machine_test.h"
 
 namespace
@@ -19,11 +17,21 @@ namespace
 class CommandLineTest : public MachineTest
 {
   protected:
-    int Run(std::vector<std::string> words, InstallOptions* options)
+    bool Run(std::vector<std::string> words, InstallOptions* options, const char* program = "tarsenel.exe")
     {
-        Arguments arguments("tarsenel.exe", std::move(words));
+        Arguments arguments(program, std::move(words));
         UseInstallerOutputSettings();
         return RunCommandLinePhase(arguments.argc(), arguments.argv(), options);
+    }
+    // The Windows Installer logging switch and log path that a run settled, as msiArguments holds them.
+    std::string LogArgument(const std::string& word)
+    {
+        InstallOptions options;
+        if (!Run({word}, &options)) return "<refused>";
+        std::string arguments = options.msiArguments;
+        const std::string prefix = "REBOOT=Force /L+ ";
+        if (arguments.compare(0, prefix.size(), prefix) != 0 || arguments.back() != ' ') return arguments;
+        return arguments.substr(prefix.size(), arguments.size() - prefix.size() - 1);
     }
 };
 
@@ -31,7 +39,7 @@ TEST_F(CommandLineTest, WordsSettleTheOptionsTheWindowsInstallerTextAndTheLogLin
 {
     struct Case {
         std::vector<std::string> words;
-        int silent, unattended, noReboot, stopServices;
+        bool silent, unattended, noReboot, stopServices;
         std::vector<std::string> log;
         const char* msiArguments;
     };
@@ -78,7 +86,7 @@ TEST_F(CommandLineTest, WordsSettleTheOptionsTheWindowsInstallerTextAndTheLogLin
         SCOPED_TRACE(Words(c.words));
         fake::Reset();
         InstallOptions options;
-        ASSERT_EQ(Run(c.words, &options), 0);
+        ASSERT_TRUE(Run(c.words, &options));
         EXPECT_STREQ(options.msiArguments, c.msiArguments);
         EXPECT_EQ(options.silent, c.silent);
         EXPECT_EQ(options.unattended, c.unattended);
@@ -115,11 +123,11 @@ TEST_F(CommandLineTest, RejectedCommandLinesShowTheirDialogAndLogItsTextWithTheW
         SCOPED_TRACE(Words(c.words));
         fake::Reset();
         InstallOptions options;
-        EXPECT_EQ(Run(c.words, &options), 1);
+        EXPECT_FALSE(Run(c.words, &options));
         ASSERT_EQ(fake::Dialogs().size(), 1u);
         EXPECT_EQ(fake::Dialogs()[0].text, c.text);
         EXPECT_EQ(fake::Dialogs()[0].caption, kParametersCaption);
-        EXPECT_EQ(fake::Dialogs()[0].type, 0x10u);
+        EXPECT_EQ(fake::Dialogs()[0].type, static_cast<unsigned>(OS_MB_ICONERROR));
         EXPECT_EQ(LogMessages(kInstallerLog),
                   std::vector<std::string>{std::string(c.text) + " Words refused: " + c.refused});
     }
@@ -128,23 +136,20 @@ TEST_F(CommandLineTest, RejectedCommandLinesShowTheirDialogAndLogItsTextWithTheW
 TEST_F(CommandLineTest, MsiLogPathWithABlankIsQuotedForTheWindowsInstaller)
 {
     const struct {
-        const char* path;
+        const char* word;
         const char* argument;
     } cases[] = {
-        {"c:\\logs\\fix.log", "c:\\logs\\fix.log"},
-        {"c:\\my logs\\fix.log", "\\\"c:\\my logs\\fix.log\\\""},
-        {"c:\\tab\there.log", "\\\"c:\\tab\there.log\\\""},
+        {"log=c:\\logs\\fix.log", "c:\\logs\\fix.log"},
+        {"log=c:\\my logs\\fix.log", "\\\"c:\\my logs\\fix.log\\\""},
+        {"log=c:\\tab\there.log", "\\\"c:\\tab\there.log\\\""},
         // Backslashes before the closing quote are doubled, so that they stay backslashes.
-        {"d:\\my x.log\\", "\\\"d:\\my x.log\\\\\\\""},
+        {"log=d:\\my x.log\\", "\\\"d:\\my x.log\\\\\\\""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
-        char argument[64] = "";
-        ASSERT_EQ(QuoteMsiLogPath(c.path, argument, sizeof argument), 0);
-        EXPECT_STREQ(argument, c.argument);
+        SCOPED_TRACE(c.word);
+        fake::Reset();
+        EXPECT_EQ(LogArgument(c.word), c.argument);
     }
-    char small[8] = "";
-    EXPECT_EQ(QuoteMsiLogPath("c:\\a b.log", small, sizeof small), -1);
 }
 
 TEST_F(CommandLineTest, MsiLogPathFollowsTheDriveDirectoryAndNameRules)
@@ -168,63 +173,41 @@ TEST_F(CommandLineTest, MsiLogPathFollowsTheDriveDirectoryAndNameRules)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("value \"") + c.value + "\"");
-        char path[256] = "untouched";
-        ASSERT_EQ(BuildMsiLogPath(c.value, "C:\\WINDOWS", path, sizeof path), 0);
-        EXPECT_STREQ(path, c.path);
+        fake::Reset();
+        EXPECT_EQ(LogArgument(std::string("log=") + c.value), c.path);
     }
-    char small[8] = "keep";
-    EXPECT_EQ(BuildMsiLogPath("d:\\a\\long.log", "C:\\WINDOWS", small, sizeof small), -1);
-    EXPECT_STREQ(small, "keep");
 }
 
 TEST_F(CommandLineTest, HelpWordsShowTheHelpAndLogItsNarrowCopyOnly)
 {
+    // The log line: its time stamp, the narrow copy with its line breaks written as CR LF, and CR LF.
+    std::string logLine = "2006/1/29 18:42:5  - ";
+    for (const char* c = kHelpLogText; *c; ++c)
+        logLine += *c == '\n' ? std::string("\r\n") : std::string(1, *c);
+    logLine += "\r\n";
     for (const char* word : {"/?", "?", "-?", "-h", "/H", "-help", "/help", "HELP"}) {
         SCOPED_TRACE(word);
         fake::Reset();
         InstallOptions options;
-        EXPECT_EQ(Run({"silent", word}, &options), 1);
+        EXPECT_FALSE(Run({"silent", word}, &options));
         ASSERT_EQ(fake::Dialogs().size(), 1u);
         EXPECT_EQ(fake::Dialogs()[0].caption, kParametersCaption);
-        EXPECT_EQ(fake::Dialogs()[0].type, 0x40u);
-        EXPECT_EQ(fake::Dialogs()[0].text.size(), 1195u);
-        std::string log = fake::FileContent(kInstallerLog);
-        // The narrow copy, its line breaks written as CR LF, and the line's own CR LF.
-        size_t breaks = static_cast<size_t>(std::count(log.begin(), log.end(), '\n')) - 1;
-        EXPECT_EQ(log.size(), std::string("2006/1/29 18:42:5  - ").size() + 1030 + breaks + 2);
-        EXPECT_EQ(log.find("Silent install"), std::string::npos);
+        EXPECT_EQ(fake::Dialogs()[0].type, static_cast<unsigned>(OS_MB_ICONINFORMATION));
+        EXPECT_EQ(fake::Dialogs()[0].text, kHelpDialogText);
+        // Nothing but the help: no option line before it.
+        EXPECT_EQ(fake::FileContent(kInstallerLog), logLine);
     }
 }
 
-TEST_F(CommandLineTest, HelpTextsAreJoinedAndTheirMarksReplaced)
+TEST_F(CommandLineTest, ProgramNameIsNeverTakenForAWord)
 {
-    char dialog[kHelpDialogLength + 1];
-    char log[kHelpLogLength + 1];
-    ASSERT_EQ(BuildHelpDialogText(dialog, sizeof dialog), 0);
-    ASSERT_EQ(BuildHelpLogText(log, sizeof log), 0);
-    EXPECT_EQ(strlen(dialog), 1195u);
-    EXPECT_EQ(strlen(log), 1030u);
-    for (const char* text : {static_cast<const char*>(dialog), static_cast<const char*>(log)}) {
-        EXPECT_EQ(strchr(text, '~'), nullptr);
-        EXPECT_EQ(strchr(text, '@'), nullptr);
-    }
-    EXPECT_EQ(std::string(dialog).substr(0, 83),
-              "The following are valid command line parameters:\n\nPackage For The Web parameters:\n-");
-    EXPECT_NE(std::string(dialog).find("\n\tkvn4.22.00pf2.exe -a debug log=msi.log\n\nNOTE:\t-a must precede all "
-                                       "qxFix arguments."),
-              std::string::npos);
-    EXPECT_NE(std::string(dialog).find("\nnostopservices     - Used to aviod services"), std::string::npos);
-    EXPECT_NE(std::string(log).find("\nlog=<filename>- Allows the user"), std::string::npos);
-    char tooSmall[1195];
-    EXPECT_EQ(BuildHelpDialogText(tooSmall, sizeof tooSmall), -1);
-}
-
-TEST_F(CommandLineTest, FindArgumentNeverLooksAtTheProgramName)
-{
-    Arguments arguments("silent", {"Debug", "debug"});
-    EXPECT_EQ(FindArgument(arguments.argv(), arguments.argc(), "silent"), 0);
-    EXPECT_EQ(FindArgument(arguments.argv(), arguments.argc(), "DEBUG"), 1);
-    EXPECT_EQ(FindArgument(arguments.argv(), 1, "debug"), 0);
+    InstallOptions options;
+    ASSERT_TRUE(Run({"Debug"}, &options, "silent"));
+    EXPECT_FALSE(options.silent);
+    EXPECT_STREQ(options.msiArguments, "REBOOT=Force /L*v+ C:\\WINDOWS\\kvn4.22.00pf2.log ");
+    fake::Reset();
+    ASSERT_TRUE(Run({}, &options, "silent"));
+    EXPECT_FALSE(options.silent);
 }
 
 TEST_F(CommandLineTest, MainStopsAtARefusedCommandLineOrHelp)
@@ -233,7 +216,7 @@ TEST_F(CommandLineTest, MainStopsAtARefusedCommandLineOrHelp)
     for (const char* word : {"bogus", "/?"}) {
         SCOPED_TRACE(word);
         Arguments arguments("tarsenel.exe", {"silent", word});
-        EXPECT_EQ(TarsenelMain(arguments.argc(), arguments.argv()), 1);
+        EXPECT_EQ(TarsenelMain(arguments.argc(), arguments.argv()), kInstallFailed);
         for (const std::string& message : LogMessages(kInstallerLog))
             EXPECT_EQ(message.find("Manufacturer"), std::string::npos);
     }

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "common/output.h"
+#include "platform/os.h"
 #include "tests/unit/machine_test.h"
 
 namespace
@@ -75,7 +76,7 @@ TEST_F(OutputTest, OpenFailureShowsTheBoxOnEveryCallAndTheProgramGoesOn)
     for (const fake::Dialog& dialog : fake::Dialogs()) {
         EXPECT_EQ(dialog.text, kInstallerOpenFailure);
         EXPECT_EQ(dialog.caption, "Application Execution Error");
-        EXPECT_EQ(dialog.type, 0x10u);
+        EXPECT_EQ(dialog.type, static_cast<unsigned>(OS_MB_ICONERROR));
     }
     EXPECT_EQ(LogMessages(kInstallerLog), std::vector<std::string>{"third"});
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/child_process.h"
-#include "common/installer_exit_codes.h"
+#include "common/windows_installer.h"
 #include "common/output.h"
 #include "maintenance/patch_listing.h"
 #include "maintenance/patch_removal.h"
@@ -141,13 +141,17 @@ TEST_F(PatchRemovalTest, WindowsInstallerReturnCodesDecideTheRemovalsResult)
                   "The qxFix kvn4.22.00pf2 uninstall process exited with Windows Installer return code " +
                       std::to_string(static_cast<int>(c.code)));
     }
-    // An exit code that cannot be read is no success either.
-    fake::Reset();
-    fake::AddProgram(kMsiexec, 0);
-    fake::Fail("OsGetExitCodeProcess", OS_ERROR_INVALID_HANDLE);
-    PatchRecord list[] = {Record("kvn4.22.00pf2", kPatch1)};
-    EXPECT_EQ(RemovePatch("kvn4.22.00pf2", list, 1), kRemovalFailed);
-    EXPECT_EQ(fake::OpenHandleCount(), 0);
+    // An end that cannot be told, for a wait that fails or an exit code that cannot be read, is no
+    // success either, though msiexec itself reported 0.
+    for (const char* failing : {"OsWaitForSingleObject", "OsGetExitCodeProcess"}) {
+        SCOPED_TRACE(failing);
+        fake::Reset();
+        fake::AddProgram(kMsiexec, 0);
+        fake::Fail(failing, OS_ERROR_INVALID_HANDLE);
+        PatchRecord list[] = {Record("kvn4.22.00pf2", kPatch1)};
+        EXPECT_EQ(RemovePatch("kvn4.22.00pf2", list, 1), kRemovalFailed);
+        EXPECT_EQ(fake::OpenHandleCount(), 0);
+    }
 }
 
 TEST_F(PatchRemovalTest, RemovingAllGoesOnPastARemovalThatCannotStart)

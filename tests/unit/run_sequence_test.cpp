@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "installer/exit_codes.h"
 #include "installer/tarsenel_main.h"
 #include "tests/unit/machine_test.h"
 
@@ -170,6 +171,25 @@ TEST_F(RunSequenceTest, InteractiveAgentForcesTheRebootAndLeavesTheServicesAlone
     EXPECT_TRUE(fake::Dialogs().empty());
 }
 
+TEST_F(RunSequenceTest, SilentAgentStopsOnlyTheSupportServiceAndStartsItAgain)
+{
+    MachineSetup setup;
+    setup.server = false;
+    setup.agent = true;
+    Prepare(setup); // QRBSERVER is there and running too
+    ASSERT_EQ(Run({"silent"}), kInstallSucceeded);
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"stop QRBIPC", "start QRBIPC"}));
+    EXPECT_EQ(Programs(), std::vector<std::string>{kAgentSetup});
+    EXPECT_EQ(fake::StartedProcesses()[0].commandLine,
+              "\"C:\\pkg\\kvn4.22.00pf2Agent.exe\" -SMS /V\"/qn "
+              "REBOOT=ReallySuppress /L+ C:\\WINDOWS\\kvn4.22.00pf2.log QXFIX=1\"");
+    EXPECT_EQ(fake::ServiceState("QRBIPC"), static_cast<OsDword>(OS_SERVICE_RUNNING));
+    EXPECT_EQ(fake::ServiceState("QRBSERVER"), static_cast<OsDword>(OS_SERVICE_RUNNING));
+    EXPECT_TRUE(Logged("Successfully stopped the Zentrik Korvane Support Program service"));
+    EXPECT_TRUE(Logged("Successfully started the Zentrik Korvane Support Program service"));
+    EXPECT_TRUE(fake::Dialogs().empty());
+}
+
 TEST_F(RunSequenceTest, ServerAndAgentTogetherIsAServer)
 {
     MachineSetup setup;
@@ -230,7 +250,7 @@ TEST_F(RunSequenceTest, RefusedRunsEndWithOneAndLeaveTheServicesAsTheyWere)
         EXPECT_EQ(DialogTexts(), c.dialogs);
         for (const fake::Dialog& d : fake::Dialogs()) {
             EXPECT_EQ(d.caption, kCaption);
-            EXPECT_EQ(d.type, 0x10u);
+            EXPECT_EQ(d.type, static_cast<unsigned>(OS_MB_ICONERROR));
         }
         EXPECT_TRUE(Logged(c.logged));
         EXPECT_EQ(Requests(), c.requests);
@@ -242,8 +262,6 @@ TEST_F(RunSequenceTest, RefusedRunsEndWithOneAndLeaveTheServicesAsTheyWere)
 
 TEST_F(RunSequenceTest, MissingRootEndsWithOneLogLineAndNoDialog)
 {
-    Prepare(MachineSetup{});
-    fake::Reset();
     fake::SetString("SOFTWARE\\Zentrik\\Korvane\\CurrentVersion", "Version", "4.22");
     EXPECT_EQ(Run({}), 1);
     EXPECT_TRUE(fake::Dialogs().empty());
@@ -395,7 +413,10 @@ TEST_F(RunSequenceTest, ExtraFixAndSetupResultsDecideTheExitCode)
         std::vector<std::string> dialogs;
         std::vector<std::string> logged;
     };
-    const std::string createFailure = "Failed to create process for ";
+    // RunProcess's own box, in every mode, when the program could not be started.
+    const std::string extraFixNotCreated = "Failed to create process for \"C:\\pkg\\QF51730b.exe\" -s -a -s";
+    const std::string setupNotCreated = "Failed to create process for \"C:\\pkg\\kvn4.22.00pf2Server.exe\" -SMS "
+                                        "/V\"/qn REBOOT=ReallySuppress /L+ C:\\WINDOWS\\kvn4.22.00pf2.log QXFIX=1\"";
     const std::string setupFailed = "kvn4.22.00pf2Server.exe failed with exit code 1603";
     const std::string extraFixExit5 = "QF51730b.exe failed with exit code 5";
     const std::string extraFixFailed = "ERROR: Installation of kvn4.22.00pf2 efix failed.";
@@ -412,8 +433,8 @@ TEST_F(RunSequenceTest, ExtraFixAndSetupResultsDecideTheExitCode)
         {"setup fails, interactive", 0, true, 1603, true, {}, 1, {kFailed}, {setupFailed, kFailed}},
         {"extra fix fails, setup runs", 5, true, 0, true, {"silent"}, 1, {}, {extraFixExit5, extraFixFailed}},
         {"extra fix fails, interactive", 5, true, 0, true, {}, 1, {extraFixFailed}, {}},
-        {"extra fix missing", 0, false, 0, true, {"silent"}, 1, {"*"}, {extraFixFailed}},
-        {"setup missing, silent", 0, true, 0, false, {"silent"}, 1, {"*"}, {kFailed}},
+        {"extra fix missing", 0, false, 0, true, {"silent"}, 1, {extraFixNotCreated}, {extraFixFailed}},
+        {"setup missing, silent", 0, true, 0, false, {"silent"}, 1, {setupNotCreated}, {kFailed}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -424,18 +445,39 @@ TEST_F(RunSequenceTest, ExtraFixAndSetupResultsDecideTheExitCode)
         if (!c.extraFixStarts) fake::Fail("OsCreateProcess", 2);
         if (!c.setupStarts) fake::Fail("OsCreateProcess", 2, 1);
         EXPECT_EQ(Run(c.words), c.exit);
-        std::vector<std::string> dialogs = DialogTexts();
-        if (!c.dialogs.empty() && c.dialogs[0] == "*") {
-            // RunProcess's own box, in every mode
-            ASSERT_EQ(dialogs.size(), 1u);
-            EXPECT_EQ(dialogs[0].compare(0, createFailure.size(), createFailure), 0);
-        } else {
-            EXPECT_EQ(dialogs, c.dialogs);
-        }
+        EXPECT_EQ(DialogTexts(), c.dialogs);
         for (const std::string& line : c.logged)
             EXPECT_TRUE(Logged(line)) << line;
         if (c.setupStarts) EXPECT_EQ(Programs().back(), kServerSetup);
         EXPECT_EQ(fake::ServiceState("QRBIPC"), static_cast<OsDword>(OS_SERVICE_RUNNING));
+    }
+}
+
+// The run does not look at the result of the wait for a child: a failed wait is taken for the child's
+// end, and the exit code read right after it decides, as if the child had ended with it.
+TEST_F(RunSequenceTest, SetupWhoseEndCannotBeToldFailsTheRun)
+{
+    const struct {
+        const char* label;
+        const char* failing; // the setup's call that fails; the extra fix's, which come first, work
+    } cases[] = {
+        {"the wait for the setup fails", "OsWaitForSingleObject"},
+        {"the setup's exit code cannot be read", "OsGetExitCodeProcess"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fake::Reset();
+        Prepare(MachineSetup{});
+        fake::Fail(c.failing, OS_ERROR_ACCESS_DENIED, 1);
+        EXPECT_EQ(Run({"silent"}), kInstallFailed);
+        EXPECT_EQ(Programs(), (std::vector<std::string>{kExtraFix, kServerSetup}));
+        EXPECT_TRUE(Logged("kvn4.22.00pf2Server.exe failed with exit code 4294967295"));
+        EXPECT_FALSE(Logged("kvn4.22.00pf2Server.exe succeeded with exit code 0"));
+        // A failed run leaves the services as it found them.
+        EXPECT_EQ(Requests(),
+                  (std::vector<std::string>{"stop QRBIPC", "stop QRBSERVER", "start QRBIPC", "start QRBSERVER"}));
+        EXPECT_EQ(fake::OpenHandleCount(), 0);
+        EXPECT_TRUE(fake::Dialogs().empty());
     }
 }
 

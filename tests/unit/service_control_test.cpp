@@ -1,5 +1,5 @@
-// Stopping and starting services: each message with its destinations in order, the results, the
-// requests sent, the polling of pending services on the virtual clock, and the handles closed.
+// Stopping and starting services: each log line in order, the results, the requests sent, the polling
+// of pending services on the virtual clock, and the handles closed.
 #include <string>
 #include <vector>
 
@@ -30,40 +30,9 @@ fake::ServiceSetup Refusing(OsDword state)
     return setup;
 }
 
-// The messages written, in order, as "log: <message>" or "console: <message>".
-std::vector<std::string> Messages()
-{
-    std::vector<std::string> messages;
-    std::string line;
-    for (const fake::Output& output : fake::Outputs()) {
-        if (output.destination == "stdout") {
-            if (output.data != "\n") messages.push_back("console: " + output.data);
-            continue;
-        }
-        line += output.data;
-        if (line.empty() || line.back() != '\n') continue;
-        size_t dash = line.find(" - ");
-        messages.push_back("log: " + line.substr(dash + 3, line.size() - dash - 5)); // without CR LF
-        line.clear();
-    }
-    return messages;
-}
-
 // The operations without their outcome, which the test of the outcomes looks at.
-int Stop(const char* name) { return StopNamedService(name, nullptr); }
-int Start(const char* name) { return StartNamedService(name, nullptr); }
-
-// Entries of Messages() for one message: written to the log alone, or to the console and the log in
-// the order named.
-std::vector<std::string> LogOnly(const std::string& message) { return {"log: " + message}; }
-std::vector<std::string> ConsoleThenLog(const std::string& message)
-{
-    return {"console: " + message, "log: " + message};
-}
-std::vector<std::string> LogThenConsole(const std::string& message)
-{
-    return {"log: " + message, "console: " + message};
-}
+ServiceResult Stop(const char* name) { return StopNamedService(name, nullptr); }
+ServiceResult Start(const char* name) { return StartNamedService(name, nullptr); }
 
 // The messages both operations give for the same failures.
 const char kNoManager[] = "Failed to open a handle to the SC Manager Database";
@@ -84,8 +53,8 @@ struct Case {
     fake::ServiceSetup setup;
     const char* failCall; // a seam call that fails, after failSkip calls of it succeed
     int failSkip;
-    int result;
-    std::vector<std::string> messages;
+    ServiceResult result;
+    std::vector<std::string> log;
     std::vector<std::string> requests;
 };
 
@@ -96,31 +65,25 @@ class ServiceControlTest : public MachineTest
     {
         MachineTest::SetUp();
         UseInstallerOutputSettings();
-        g_outputSettings.console = 1; // off in the installer; on here to see the console copies
     }
 
     // Runs the case's operation on its machine and checks what came of it; called through TRACED.
-    void Check(const Case& c, int (*operation)(const char*), const char* name = kService)
+    void Check(const Case& c, ServiceResult (*operation)(const char*), const char* name = kService)
     {
         fake::Reset();
         if (c.installed) fake::AddService(name, c.setup);
         if (c.failCall) fake::Fail(c.failCall, OS_ERROR_ACCESS_DENIED, c.failSkip);
         EXPECT_EQ(operation(name), c.result);
-        EXPECT_EQ(Messages(), c.messages);
+        EXPECT_EQ(LogMessages(kInstallerLog), c.log);
+        EXPECT_EQ(fake::Stdout(), ""); // the installer's console is off
         EXPECT_EQ(Requests(), c.requests);
         EXPECT_EQ(fake::OpenServiceHandleCount(), 0);
     }
 };
 
-TEST_F(ServiceControlTest, StopReportsEachOutcomeInItsWordsAndDestinations)
+TEST_F(ServiceControlTest, StopReportsEachOutcomeInItsWords)
 {
-    const std::vector<std::string> opening = ConsoleThenLog("Attempting to STOP the QRBIPC service");
-    auto with = [&](std::vector<std::string> outcome, std::vector<std::string> more = {}) {
-        std::vector<std::string> all = opening;
-        all.insert(all.end(), outcome.begin(), outcome.end());
-        all.insert(all.end(), more.begin(), more.end());
-        return all;
-    };
+    const std::string opening = "Attempting to STOP the QRBIPC service";
     const fake::ServiceSetup running = Behaviour(OS_SERVICE_RUNNING);
     const fake::ServiceSetup staysPending = Behaviour(OS_SERVICE_RUNNING, fake::kNever);
     const fake::ServiceSetup staysPendingWithHint = Behaviour(OS_SERVICE_RUNNING, fake::kNever, 30000);
@@ -129,23 +92,54 @@ TEST_F(ServiceControlTest, StopReportsEachOutcomeInItsWordsAndDestinations)
     const std::string noService = "The QRBIPC service does not exist as an installed service";
     const std::vector<std::string> stop = {"stop QRBIPC"};
     const std::vector<std::string> none;
+    const ServiceResult done = kServiceOperationDone, failed = kServiceControlFailed, handle = kServiceHandleFailed;
     const Case cases[] = {
-        {"already stopped", true, Behaviour(OS_SERVICE_STOPPED), nullptr, 0, 0,
-         with(ConsoleThenLog("The QRBIPC service is already stopped")), none},
-        {"stops", true, running, nullptr, 0, 0, with(ConsoleThenLog(stopped)), stop},
-        {"stays stop pending", true, staysPending, nullptr, 0, 0, with(ConsoleThenLog(notStopped)), stop},
-        {"not installed", false, running, nullptr, 0, -2, with(LogOnly(noService)), none},
-        {"service cannot be opened", true, running, "OsOpenService", 0, -2, with(LogOnly(noService)), none},
-        {"manager cannot be opened", true, running, "OsOpenSCManager", 0, -1, with(LogOnly(kNoManager)), none},
-        {"first status query fails", true, running, "OsQueryServiceStatus", 0, -1, with(LogOnly(kQueryFailed)), none},
-        {"stop refused", true, Refusing(OS_SERVICE_RUNNING), nullptr, 0, -1,
-         with(LogOnly("Failed to send the control value to the service")), stop},
-        {"status query after the request fails", true, running, "OsQueryServiceStatus", 1, -1,
-         with(LogOnly(kQueryFailed)), stop},
-        {"query fails while polling: the last state read decides", true, staysPendingWithHint, "OsQueryServiceStatus",
-         2, 0, with(ConsoleThenLog(notStopped)), stop},
-        {"manager handle cannot be closed", true, running, "OsCloseServiceHandle", 1, -2,
-         with(ConsoleThenLog(stopped), LogOnly(kCloseFailed)), stop},
+        {"already stopped",
+         true,
+         Behaviour(OS_SERVICE_STOPPED),
+         nullptr,
+         0,
+         done,
+         {opening, "The QRBIPC service is already stopped"},
+         none},
+        {"stops", true, running, nullptr, 0, done, {opening, stopped}, stop},
+        {"stays stop pending", true, staysPending, nullptr, 0, done, {opening, notStopped}, stop},
+        {"not installed", false, running, nullptr, 0, handle, {opening, noService}, none},
+        {"service cannot be opened", true, running, "OsOpenService", 0, handle, {opening, noService}, none},
+        {"manager cannot be opened", true, running, "OsOpenSCManager", 0, failed, {opening, kNoManager}, none},
+        {"first status query fails", true, running, "OsQueryServiceStatus", 0, failed, {opening, kQueryFailed}, none},
+        {"stop refused",
+         true,
+         Refusing(OS_SERVICE_RUNNING),
+         nullptr,
+         0,
+         failed,
+         {opening, "Failed to send the control value to the service"},
+         stop},
+        {"status query after the request fails",
+         true,
+         running,
+         "OsQueryServiceStatus",
+         1,
+         failed,
+         {opening, kQueryFailed},
+         stop},
+        {"query fails while polling: the last state read decides",
+         true,
+         staysPendingWithHint,
+         "OsQueryServiceStatus",
+         2,
+         done,
+         {opening, notStopped},
+         stop},
+        {"manager handle cannot be closed",
+         true,
+         running,
+         "OsCloseServiceHandle",
+         1,
+         handle,
+         {opening, stopped, kCloseFailed},
+         stop},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -161,7 +155,7 @@ TEST_F(ServiceControlTest, StopAndStartTellWhatTheyDidToTheService)
                          untouched = {true, false, false}, running = {true, true, false};
     const struct {
         const char* label;
-        int (*operation)(const char*, ServiceOutcome*);
+        ServiceResult (*operation)(const char*, ServiceOutcome*);
         bool installed;
         fake::ServiceSetup setup;
         const char* failCall;
@@ -199,42 +193,61 @@ TEST_F(ServiceControlTest, StopAndStartTellWhatTheyDidToTheService)
 
 TEST_F(ServiceControlTest, NotInstalledMessageNamesTheServiceInFull)
 {
-    EXPECT_EQ(StopNamedService("QRBSERVER", nullptr), -2);
+    EXPECT_EQ(StopNamedService("QRBSERVER", nullptr), kServiceHandleFailed);
     std::vector<std::string> log = LogMessages(kInstallerLog);
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[1], "The QRBSERVER service does not exist as an installed service");
     EXPECT_EQ(log[1].size(), 60u);
 }
 
-TEST_F(ServiceControlTest, StartReportsEachOutcomeInItsWordsAndDestinations)
+// The start's opening line goes to the console alone, which the installer keeps off: the log has only
+// the outcome.
+TEST_F(ServiceControlTest, StartReportsEachOutcomeInItsWords)
 {
-    const std::vector<std::string> opening = {"console: \nAttempting to START the QRBIPC service"};
-    auto with = [&](std::vector<std::string> outcome, std::vector<std::string> more = {}) {
-        std::vector<std::string> all = opening;
-        all.insert(all.end(), outcome.begin(), outcome.end());
-        all.insert(all.end(), more.begin(), more.end());
-        return all;
-    };
     const fake::ServiceSetup stopped = Behaviour(OS_SERVICE_STOPPED);
     const std::string started = "Successfully started service";
+    const std::string startFailed = "Failed to start service";
     const std::vector<std::string> start = {"start QRBIPC"};
     const std::vector<std::string> none;
+    const ServiceResult done = kServiceOperationDone, failed = kServiceControlFailed, handle = kServiceHandleFailed;
     const Case cases[] = {
-        {"already running", true, Behaviour(OS_SERVICE_RUNNING), nullptr, 0, 0,
-         with(LogThenConsole("The service is already running")), none},
-        {"starts", true, stopped, nullptr, 0, 0, with(LogThenConsole(started)), start},
-        {"stays start pending", true, Behaviour(OS_SERVICE_STOPPED, fake::kNever), nullptr, 0, 0,
-         with(LogThenConsole("Failed to start service")), start},
-        {"not installed", false, stopped, nullptr, 0, -2, with(LogOnly("Failed to open a handle to the Service")),
+        {"already running",
+         true,
+         Behaviour(OS_SERVICE_RUNNING),
+         nullptr,
+         0,
+         done,
+         {"The service is already running"},
          none},
-        {"manager cannot be opened", true, stopped, "OsOpenSCManager", 0, -1, with(LogOnly(kNoManager)), none},
-        {"first status query fails", true, stopped, "OsQueryServiceStatus", 0, -1, with(LogOnly(kQueryFailed)), none},
-        {"start refused", true, Refusing(OS_SERVICE_STOPPED), nullptr, 0, -1, with(LogOnly("Failed to start service")),
+        {"starts", true, stopped, nullptr, 0, done, {started}, start},
+        {"stays start pending",
+         true,
+         Behaviour(OS_SERVICE_STOPPED, fake::kNever),
+         nullptr,
+         0,
+         done,
+         {startFailed},
          start},
-        {"status query after the request fails", true, stopped, "OsQueryServiceStatus", 1, -1,
-         with(LogOnly(kQueryFailed)), start},
-        {"manager handle cannot be closed", true, stopped, "OsCloseServiceHandle", 1, -2,
-         with(LogThenConsole(started), LogOnly(kCloseFailed)), start},
+        {"not installed", false, stopped, nullptr, 0, handle, {"Failed to open a handle to the Service"}, none},
+        {"manager cannot be opened", true, stopped, "OsOpenSCManager", 0, failed, {kNoManager}, none},
+        {"first status query fails", true, stopped, "OsQueryServiceStatus", 0, failed, {kQueryFailed}, none},
+        {"start refused", true, Refusing(OS_SERVICE_STOPPED), nullptr, 0, failed, {startFailed}, start},
+        {"status query after the request fails",
+         true,
+         stopped,
+         "OsQueryServiceStatus",
+         1,
+         failed,
+         {kQueryFailed},
+         start},
+        {"manager handle cannot be closed",
+         true,
+         stopped,
+         "OsCloseServiceHandle",
+         1,
+         handle,
+         {started, kCloseFailed},
+         start},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -332,7 +345,7 @@ TEST_F(ServiceControlTest, PendingServiceIsPolledAsLongAsItsWaitHintAndProgressA
         fake::Reset();
         fake::SetTickCount(c.startTick);
         fake::AddService(kService, c.setup);
-        EXPECT_EQ(StopNamedService(kService, nullptr), 0);
+        EXPECT_EQ(StopNamedService(kService, nullptr), kServiceOperationDone);
         EXPECT_EQ(fake::Sleeps(), c.sleeps);
         std::vector<std::string> log = LogMessages(kInstallerLog);
         ASSERT_FALSE(log.empty());
@@ -345,7 +358,7 @@ TEST_F(ServiceControlTest, StartPollsAPendingServiceThatMakesProgress)
     fake::ServiceSetup setup = Behaviour(OS_SERVICE_STOPPED, 4500, 0);
     setup.checkpointEveryMs = 500;
     fake::AddService(kService, setup);
-    EXPECT_EQ(Start(kService), 0);
+    EXPECT_EQ(Start(kService), kServiceOperationDone);
     EXPECT_EQ(fake::Sleeps(), std::vector<OsDword>(5, 1000));
     EXPECT_EQ(fake::ServiceState(kService), static_cast<OsDword>(OS_SERVICE_RUNNING));
     EXPECT_EQ(LogMessages(kInstallerLog), std::vector<std::string>{"Successfully started service"});

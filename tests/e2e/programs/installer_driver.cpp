@@ -15,7 +15,6 @@
 #include <stdlib.h>
 
 #include "common/output.h"
-#include "common/text.h"
 #include "installer/process_runner.h"
 #include "installer/registry_reader.h"
 #include "installer/service_control.h"
@@ -48,27 +47,24 @@ int main(int argc, char* argv[])
     if (argc >= 4 && strcmp(argv[1], "read") == 0) return Read(argc - 2, argv + 2);
     if (argc == 4 && strcmp(argv[1], "run") == 0) {
         OsDword exitCode = 0;
-        int result =
+        ProcessResult result =
             RunProcess(argv[3], strcmp(argv[2], "0") != 0 ? kCommandInCurrentDirectory : kCommandAsGiven, &exitCode);
-        printf("result=%d exit=%lu\n", result, static_cast<unsigned long>(exitCode));
+        printf("result=%d exit=%lu\n", static_cast<int>(result), static_cast<unsigned long>(exitCode));
         return 0;
     }
     if (argc == 3 && strcmp(argv[1], "stop") == 0) {
         ServiceOutcome outcome;
-        int result = StopNamedService(argv[2], &outcome);
-        printf("result=%d accepted=%d\n", result, outcome.stopAccepted ? 1 : 0);
+        ServiceResult result = StopNamedService(argv[2], &outcome);
+        printf("result=%d accepted=%d\n", static_cast<int>(result), outcome.stopAccepted ? 1 : 0);
         return 0;
     }
     if (argc == 3 && strcmp(argv[1], "start") == 0) {
-        printf("result=%d\n", StartNamedService(argv[2], nullptr));
+        printf("result=%d\n", static_cast<int>(StartNamedService(argv[2], nullptr)));
         return 0;
     }
     if (argc == 4 && strcmp(argv[1], "log") == 0) {
-        for (int i = 0; i < atoi(argv[2]); ++i) {
-            char message[512];
-            FormatText(message, sizeof message, "%s %d", argv[3], i);
-            WriteLog(message);
-        }
+        for (int i = 0; i < atoi(argv[2]); ++i)
+            ReportFormat(kToLog, "%s %d", argv[3], i);
         return 0;
     }
     fprintf(stderr, "usage: installer_driver read|run|stop|start|log ...\n");

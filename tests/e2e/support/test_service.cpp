@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "platform/os.h"
 #include "tests/e2e/support/wine.h"
 
 namespace e2e
@@ -23,7 +24,7 @@ TestService::~TestService()
     TRACED(Set("RefuseStop", 0));
     usleep(300 * 1000); // the service looks at RefuseStop every 100 ms
     Wine("wine sc stop " + name_);
-    WaitFor(1, 15000);
+    WaitFor(OS_SERVICE_STOPPED, 15000);
     EXPECT_EQ(Wine("wine sc delete " + name_), 0);
 }
 
@@ -37,13 +38,13 @@ void TestService::Set(const std::string& setting, int value)
 bool TestService::Start()
 {
     Wine("wine sc start " + name_);
-    return WaitFor(4, 15000);
+    return WaitFor(OS_SERVICE_RUNNING, 15000);
 }
 
 bool TestService::Stop()
 {
     Wine("wine sc stop " + name_);
-    return WaitFor(1, 15000);
+    return WaitFor(OS_SERVICE_STOPPED, 15000);
 }
 
 int TestService::State() const

@@ -25,7 +25,7 @@ class TestService
     bool Start();
     // Stops it with "sc stop", as an administrator would, and waits until it is stopped.
     bool Stop();
-    // The state as Wine's sc reports it (1 stopped, 2 start pending, 3 stop pending, 4 running).
+    // The state as Wine's sc reports it, OS_SERVICE_STOPPED to OS_SERVICE_RUNNING (platform/os.h).
     int State() const;
     bool WaitFor(int state, int milliseconds) const;
 

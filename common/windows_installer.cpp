@@ -1,4 +1,4 @@
-#include "common/installer_exit_codes.h"
+#include "common/windows_installer.h"
 
 bool IsInstallerSuccess(OsDword exitCode)
 {

@@ -1,0 +1,70 @@
+// The installer's help, byte for byte, as its tests expect it: the dialog's text and the narrower copy
+// that goes to the log.
+#ifndef TESTS_SHARED_TARSENEL_HELP_H
+#define TESTS_SHARED_TARSENEL_HELP_H
+
+inline const char kHelpDialogText[] =
+    "The following are valid command line parameters:\n"
+    "\n"
+    "Package For The Web parameters:\n"
+    "-a  Required by PFTW (Must appear before qxFix parameters)\n"
+    "-s  Silent PTFW install\n"
+    "\n"
+    "QX Critical Fix (qxFix) parameters:\n"
+    "silent                  - Used for installs with no user interface (assumes unattended)\n"
+    "unattended        - Used for Installs that are unattended but not necessarily silent\n"
+    "nostopservices     - Used to aviod services from being stopped and restarted during the install\n"
+    "debug                - Used to turn on higher level of logging\n"
+    "verbose              - Enable all msi logging\n"
+    "log=<filename>   - Allows the user to specify alternate log file location\n"
+    "                             File extension .log will be appended to the filename if left out\n"
+    "noreboot             - Suppressed reboots requested by installer\n"
+    "forcereboot         - Forces the system to reboot once the package is finished\n"
+    "help                     - Display this help message\n"
+    "\n"
+    "Example:\n"
+    "\n"
+    "Silent Install with reboot:\n"
+    "\tkvn4.22.00pf2.exe -s -a silent forcereboot\n"
+    "\n"
+    "Silent Install without reboot:\n"
+    "\tkvn4.22.00pf2.exe -s -a silent\n"
+    "\n"
+    "Create  debug log:\n"
+    "\tkvn4.22.00pf2.exe -a debug log=msi.log\n"
+    "\n"
+    "NOTE:\t-a must precede all qxFix arguments.";
+
+inline const char kHelpLogText[] = "The following are valid command line parameters:\n"
+                                   "\n"
+                                   "Package For The Web parameters:\n"
+                                   "-a  Required by PFTW (Must appear before qxFix parameters)\n"
+                                   "-s  Silent PTFW install\n"
+                                   "\n"
+                                   "QX Critical Fix (qxFix) parameters:\n"
+                                   "silent        - Used for installs with no user interface (assumes unattended)\n"
+                                   "unattended    - Used for Installs that are unattended but not necessarily silent\n"
+                                   "debug         - Used to turn on higher level of logging\n"
+                                   "verbose       - Enable all msi logging\n"
+                                   "log=<filename>- Allows the user to specify alternate log file location\n"
+                                   "                File extension .log will be appended to the filename if left out\n"
+                                   "noreboot      - Suppressed reboots requested by installer\n"
+                                   "forcereboot   - Forces the system to reboot once the package is finished\n"
+                                   "help          - Display this help message\n"
+                                   "\n"
+                                   "Example:\n"
+                                   "\n"
+                                   "Silent Install with reboot:\n"
+                                   "\tkvn4.22.00pf2.exe -s -a silent forcereboot\n"
+                                   "\n"
+                                   "Silent Install without reboot:\n"
+                                   "\tkvn4.22.00pf2.exe -s -a silent\n"
+                                   "\n"
+                                   "Create debug log:\n"
+                                   "\tkvn4.22.00pf2.exe -a debug log=msi.log\n"
+                                   "\n"
+                                   "NOTE:\t-a must precede all qxFix arguments.";
+
+static_assert(sizeof kHelpDialogText == 1195 + 1 && sizeof kHelpLogText == 1030 + 1, "the help texts' lengths");
+
+#endif
