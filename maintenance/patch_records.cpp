@@ -188,9 +188,9 @@ static int GetPatchInfo(OsKey root, const char* nodePath, PatchList* list)
 
 // ---- The Windows Installer's records ----
 
-// Reads Installed of an open patch key into record's installDate. Returns false when it could not be
-// read; a date too long for its field is left empty, which is no failure to read.
-static bool ReadInstallDate(OsKey key, const char* keyPath, PatchRecord* record)
+// Reads Installed of an open patch key into record's installDate. A date that cannot be read, or that
+// is too long for its field, is told in the debug log and leaves the field empty.
+static void ReadInstallDate(OsKey key, const char* keyPath, PatchRecord* record)
 {
     ValueRead read;
     char* date = ReadValueText(key, "Installed", &read);
@@ -206,22 +206,20 @@ static bool ReadInstallDate(OsKey key, const char* keyPath, PatchRecord* record)
                      keyPath, static_cast<int>(sizeof record->installDate) - 1, record->name);
     }
     free(date);
-    return read == kValueRead;
 }
 
 // One patch key of one product: every record of that product whose name occurs in the patch's
-// display name takes its patch code and install date. Returns false when a step failed.
-static bool ReadInstallerPatch(OsKey root, const char* caPatchKeyName, const char* patchKeyName,
+// display name takes its patch code and install date.
+static void ReadInstallerPatch(OsKey root, const char* caPatchKeyName, const char* patchKeyName,
                                const char* productCode, PatchRecord* list, int count)
 {
     char caDisplayNameKey[kKeyPathSize];
     bool whole = FormatText(caDisplayNameKey, sizeof caDisplayNameKey, "%s\\%s", caPatchKeyName, patchKeyName);
     ReportFormat(kToDebugLog, "caDisplayNameKey for MsiGetPatchInfo is %s", caDisplayNameKey);
     OsKey key = nullptr;
-    if (!OpenKeyForReading(root, caDisplayNameKey, whole, kInstallerAccess, kInstallerKeyNotOpened, &key)) return false;
+    if (!OpenKeyForReading(root, caDisplayNameKey, whole, kInstallerAccess, kInstallerKeyNotOpened, &key)) return;
     ValueRead read;
     char* displayName = ReadValueText(key, "DisplayName", &read);
-    bool done = read == kValueRead;
     if (read == kValueSizeUnknown) {
         ReportFormat(kToDebugLog, "GetMsiPatchInfo failed to open DisplayName registry value for %s key",
                      caDisplayNameKey);
@@ -236,28 +234,25 @@ static bool ReadInstallerPatch(OsKey root, const char* caPatchKeyName, const cha
             if (CompareIgnoreCase(record->baseProductCode, productCode) != 0) continue;
             if (strstr(displayName, record->name) == nullptr) continue;
             UnpackGuid(patchKeyName, record->packageCode, sizeof record->packageCode);
-            if (!ReadInstallDate(key, caDisplayNameKey, record)) done = false;
+            ReadInstallDate(key, caDisplayNameKey, record);
         }
     }
     free(displayName);
     OsRegCloseKey(key);
-    return done;
 }
 
-// The patches one account has of one product. Returns false when a step failed.
-static bool ReadProductPatches(OsKey root, const char* treePath, const char* account, const char* productCode,
+// The patches one account has of one product.
+static void ReadProductPatches(OsKey root, const char* treePath, const char* account, const char* productCode,
                                PatchRecord* list, int count)
 {
     char packed[kPackedGuidLength + 1];
     PackGuid(productCode, packed, sizeof packed);
     char caPatchKeyName[kKeyPathSize];
-    bool whole = FormatText(caPatchKeyName, sizeof caPatchKeyName, "%s%s\\Products\\%s\\Patches", treePath, account,
-                            packed);
+    bool whole =
+        FormatText(caPatchKeyName, sizeof caPatchKeyName, "%s%s\\Products\\%s\\Patches", treePath, account, packed);
     ReportFormat(kToDebugLog, "caPatchKeyName for MsiGetPatchInfo is %s", caPatchKeyName);
     OsKey patches = nullptr;
-    if (!OpenKeyForReading(root, caPatchKeyName, whole, kInstallerAccess, kInstallerKeyNotOpened, &patches))
-        return false;
-    bool done = true;
+    if (!OpenKeyForReading(root, caPatchKeyName, whole, kInstallerAccess, kInstallerKeyNotOpened, &patches)) return;
     char patchKeyName[kNameSize];
     for (OsDword index = 0;; ++index) {
         NameRead name = ReadName(OsRegEnumKeyEx, patches, index, patchKeyName);
@@ -278,10 +273,9 @@ static bool ReadProductPatches(OsKey root, const char* treePath, const char* acc
                          caPatchKeyName, patchKeyName);
             continue;
         }
-        if (!ReadInstallerPatch(root, caPatchKeyName, patchKeyName, productCode, list, count)) done = false;
+        ReadInstallerPatch(root, caPatchKeyName, patchKeyName, productCode, list, count);
     }
     OsRegCloseKey(patches);
-    return done;
 }
 
 // True when no earlier record has the same product code (product codes ignore letter case).
@@ -292,20 +286,16 @@ static bool IsFirstOfItsProduct(const PatchRecord* list, int index)
     return true;
 }
 
-// What GetMsiPatchInfo returns: 0 when every step succeeded, -1 when any failed.
-enum InstallerRecordsRead { kInstallerRecordsRead = 0, kInstallerRecordsNotRead = -1 };
-
 // Walks every account under treePath (below root, 64-bit view) and, for each distinct product code
 // of the list, the Windows Installer patch keys of that product. A record of that product whose
 // name occurs in a patch's DisplayName (case-sensitive) takes the patch code and install date. A
 // patch key whose name is not a packed GUID (32 hexadecimal digits) gives no patch code: it is
-// passed over with a debug line and matches no record.
-static InstallerRecordsRead GetMsiPatchInfo(OsKey root, const char* treePath, PatchRecord* list, int count)
+// passed over with a debug line and matches no record. Every step that fails is told in the debug log
+// and only leaves the records it concerns without a patch code or date.
+static void GetMsiPatchInfo(OsKey root, const char* treePath, PatchRecord* list, int count)
 {
     OsKey tree = nullptr;
-    if (!OpenKeyForReading(root, treePath, true, kInstallerAccess, kInstallerKeyNotOpened, &tree))
-        return kInstallerRecordsNotRead;
-    InstallerRecordsRead result = kInstallerRecordsRead;
+    if (!OpenKeyForReading(root, treePath, true, kInstallerAccess, kInstallerKeyNotOpened, &tree)) return;
     char account[kNameSize];
     for (OsDword index = 0;; ++index) {
         NameRead name = ReadName(OsRegEnumKeyEx, tree, index, account);
@@ -314,17 +304,13 @@ static InstallerRecordsRead GetMsiPatchInfo(OsKey root, const char* treePath, Pa
             ReportFormat(kToDebugLog,
                          "GetMsiPatchInfo passes over an account key whose name is longer than %d characters",
                          kNameSize - 1);
-            result = kInstallerRecordsNotRead;
             continue;
         }
-        for (int i = 0; i < count; ++i) {
-            if (!IsFirstOfItsProduct(list, i)) continue;
-            if (!ReadProductPatches(root, treePath, account, list[i].baseProductCode, list, count))
-                result = kInstallerRecordsNotRead;
-        }
+        for (int i = 0; i < count; ++i)
+            if (IsFirstOfItsProduct(list, i))
+                ReadProductPatches(root, treePath, account, list[i].baseProductCode, list, count);
     }
     OsRegCloseKey(tree);
-    return result;
 }
 
 // Composes each record's uninstallCommand from its product code and patch code.
@@ -333,8 +319,8 @@ static void BuildUninstallCommands(PatchRecord* list, int count)
     for (int i = 0; i < count; ++i) {
         PatchRecord* record = &list[i];
         if (!FormatText(record->uninstallCommand, sizeof record->uninstallCommand,
-                       "msiexec.exe /package %s /uninstall %s /passive /norestart", record->baseProductCode,
-                       record->packageCode))
+                        "msiexec.exe /package %s /uninstall %s /passive /norestart", record->baseProductCode,
+                        record->packageCode))
             record->uninstallCommand[0] = 0;
     }
 }
@@ -346,8 +332,8 @@ int BuildPatchList(PatchList* list)
     ClearPatchList(list);
     int count = GetPatchInfo(OS_HKEY_LOCAL_MACHINE, PATCHES_NODE, list);
     if (PatchesFound(count)) {
-        // A failure here only leaves records without a patch code or date, each told in the debug
-        // log; the list is used all the same, and a record without a patch code is never removed.
+        // The list is used whatever the Windows Installer's records gave it: a record without a patch
+        // code is never removed.
         GetMsiPatchInfo(OS_HKEY_LOCAL_MACHINE, INSTALLER_USER_DATA_PATH, list->records, count);
         BuildUninstallCommands(list->records, count);
     }
