@@ -27,7 +27,7 @@ bool GetCurrentDirectoryPath(char* directory, size_t size)
     return length != 0 && length < size;
 }
 
-bool GetMsiexecPath(const char* systemDirectory, bool withExtension, char* path, size_t size)
+bool GetMsiexecPath(const char* systemDirectory, char* path, size_t size)
 {
-    return JoinPath(path, size, systemDirectory, withExtension ? "msiexec.exe" : "msiexec");
+    return JoinPath(path, size, systemDirectory, "msiexec");
 }

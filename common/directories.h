@@ -21,8 +21,8 @@ bool GetSystemDirectoryIn(const char* windowsDirectory, char* directory, size_t 
 // The current directory (GetCurrentDirectoryA): the unpacked package folder, for the installer.
 bool GetCurrentDirectoryPath(char* directory, size_t size);
 
-// The Windows Installer program in a system directory: "<system directory>\msiexec", with extension
-// when withExtension is set (the installer names it without, as it always has).
-bool GetMsiexecPath(const char* systemDirectory, bool withExtension, char* path, size_t size);
+// The Windows Installer program in a system directory, "<system directory>\msiexec", as the installer
+// names it. (The maintenance tool's removal commands name "msiexec.exe" themselves.)
+bool GetMsiexecPath(const char* systemDirectory, char* path, size_t size);
 
 #endif

@@ -150,11 +150,11 @@ static bool RemovePriorFix(const InstallOptions* options)
     char msiexec[256];
     char command[768];
     OsDword exitCode;
-    bool formed = GetWindowsDirectoryPath(windowsDirectory, sizeof windowsDirectory) &&
-                  GetSystemDirectoryIn(windowsDirectory, systemDirectory, sizeof systemDirectory) &&
-                  GetMsiexecPath(systemDirectory, false, msiexec, sizeof msiexec) &&
-                  FormatText(command, sizeof command, "\"%s\" /x %s /qn REBOOT=ReallySuppress", msiexec,
-                             kPriorFixProductCode);
+    bool formed =
+        GetWindowsDirectoryPath(windowsDirectory, sizeof windowsDirectory) &&
+        GetSystemDirectoryIn(windowsDirectory, systemDirectory, sizeof systemDirectory) &&
+        GetMsiexecPath(systemDirectory, msiexec, sizeof msiexec) &&
+        FormatText(command, sizeof command, "\"%s\" /x %s /qn REBOOT=ReallySuppress", msiexec, kPriorFixProductCode);
     if (!formed || !RunSucceeded(command, kCommandAsGiven, kInstallerUnknownProduct, &exitCode)) {
         ReportFailure(options, "ERROR: There was a problem with uninstalling a previous eFix, installation aborted.");
         return false;
@@ -251,7 +251,7 @@ static bool RunSetup(const InstallOptions* options, const char* role)
     char message[sizeof "Install Command: " + sizeof command];
     FormatText(setupProgram, sizeof setupProgram, PATCH_NAME "%s.exe", role);
     if (!FormatText(command, sizeof command, "%s -SMS /V\"%s" PATCH_PROPERTY "\"", setupProgram,
-                   options->msiArguments)) {
+                    options->msiArguments)) {
         // The command line phase leaves room for the property; a command cut short is never run.
         ReportFailure(options, kPatchFailed);
         return false;
