@@ -8,6 +8,8 @@
 #define PATCH_VERSION "4.22.00pf2"
 #define PATCH_NAME "kvn" PATCH_VERSION
 #define PRODUCT_VERSION "4.22"
+// The caption of the installer's dialogs about its run.
+#define PATCH_CAPTION PATCH_NAME " QX Critical Fix (qxFix)"
 
 // Registry keys below HKEY_LOCAL_MACHINE, in the programs' own (32-bit) view.
 #define PRODUCT_KEY "SOFTWARE\\Zentrik\\Korvane\\CurrentVersion"        // values Root and Version

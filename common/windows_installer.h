@@ -7,9 +7,14 @@
 
 enum {
     kInstallerSuccess = 0,
-    kInstallerRebootInitiated = 1641, // ERROR_SUCCESS_REBOOT_INITIATED
-    kInstallerRebootRequired = 3010,  // ERROR_SUCCESS_REBOOT_REQUIRED
-    kInstallerUnknownProduct = 1605   // ERROR_UNKNOWN_PRODUCT: nothing to remove
+    kInstallerRebootInitiated = 1641,     // ERROR_SUCCESS_REBOOT_INITIATED
+    kInstallerRebootRequired = 3010,      // ERROR_SUCCESS_REBOOT_REQUIRED
+    kInstallerUnknownProduct = 1605,      // ERROR_UNKNOWN_PRODUCT: nothing to remove
+    kInstallerFatalError = 1603,          // ERROR_INSTALL_FAILURE
+    kInstallerAnotherInstallation = 1618, // ERROR_INSTALL_ALREADY_RUNNING: try again later
+    kInstallerLogNotWritable = 1622,      // ERROR_INSTALL_LOG_FAILURE
+    kInstallerInvalidCommandLine = 1639,  // ERROR_INVALID_COMMAND_LINE
+    kInstallerNotApplicable = 1642        // ERROR_PATCH_TARGET_NOT_FOUND: the patch does not apply here
 };
 
 // Whether the code reports success: 0, 1641 or 3010.

@@ -19,13 +19,14 @@ static const char kInvalidParameters[] =
 static const char kRebootConflict[] = "Invalid command line parameters - multiple reboot parameters specified, the "
                                       "QX Critical Fix did not install.  Please try again.";
 static const char kDefaultMsiLogName[] = PATCH_NAME ".log";
+static const char kMsiExitCodesWord[] = "msiexitcodes";
 
 // The help words, in the order they are looked for.
 static const char* const kHelpWords[] = {"?", "-?", "/?", "-h", "/h", "-help", "/help", "help"};
 
 // Words accepted as they are; "nostopservices" is the name the help gives "donotstopservices".
-static const char* const kPlainWords[] = {"silent",  "unattended",        "debug",
-                                          "verbose", "donotstopservices", "nostopservices"};
+static const char* const kPlainWords[] = {"silent",         "unattended",     "debug", "verbose", "donotstopservices",
+                                          "nostopservices", kMsiExitCodesWord};
 
 // The Windows Installer log path, and the same path as it goes into msiArguments.
 static char msiLogPath[256];
@@ -113,7 +114,7 @@ static void ListWords(char* argv[], int first, int last, bool (*test)(const char
 // A refused command line is logged with the dialog's text and the words refused, before the dialog:
 // the log then says why even while the dialog waits, or where no one can see it. The run goes no
 // further.
-static bool RefuseCommandLine(const char* text, const char* words)
+static CommandLineResult RefuseCommandLine(const char* text, const char* words)
 {
     char line[kMessageSize + kRefusedWordsSize];
     if (words[0])
@@ -122,7 +123,7 @@ static bool RefuseCommandLine(const char* text, const char* words)
         CopyTextCut(line, sizeof line, text);
     Report(kToLog, line);
     ShowDialog(text, kParametersCaption, OS_MB_ICONERROR);
-    return false;
+    return CommandLineResult::kRefused;
 }
 
 // Splits value into drive, directory, file name and extension, as _splitpath does.
@@ -248,15 +249,23 @@ static void SettleOptions(int argc, char* argv[], InstallOptions* options)
 {
     char* arguments = options->msiArguments;
     const size_t size = sizeof options->msiArguments;
+    const char* userInterface = "";
     if (FindArgument(argv, argc, "silent")) {
         options->silent = true;
-        AppendText(arguments, size, "/qn ");
+        userInterface = "/qn ";
         Report(kToLog, "Silent install");
     } else if (FindArgument(argv, argc, "unattended")) {
         options->unattended = true;
-        AppendText(arguments, size, "/qb ");
+        userInterface = "/qb ";
         Report(kToLog, "Unattended install");
     }
+    // The full and the basic user interface wait for answers, and their errors are dialogs: where no
+    // one can see them (a deployment agent's job) the setup would wait for ever.
+    if (!options->silent && !OsCanShowDialog()) {
+        userInterface = "/qn ";
+        Report(kToLog, "No one can see this desktop: the Windows Installer runs with no user interface");
+    }
+    AppendText(arguments, size, userInterface);
     // A run that no one watches never restarts unasked; an interactive run without a reboot word
     // restarts, as the patch always has, with someone there to see it.
     if (!options->forceReboot && !IsInteractive(options)) options->noReboot = true;
@@ -285,7 +294,9 @@ static void SettleOptions(int argc, char* argv[], InstallOptions* options)
     }
 }
 
-bool RunCommandLinePhase(int argc, char* argv[], InstallOptions* options)
+bool WantsWindowsInstallerExitCodes(int argc, char* argv[]) { return FindArgument(argv, argc, kMsiExitCodesWord) != 0; }
+
+CommandLineResult RunCommandLinePhase(int argc, char* argv[], InstallOptions* options)
 {
     InitInstallOptions(options);
     msiLogPath[0] = 0;
@@ -311,9 +322,9 @@ bool RunCommandLinePhase(int argc, char* argv[], InstallOptions* options)
     for (const char* word : kHelpWords) {
         if (FindArgument(argv, argc, word)) {
             ShowHelp();
-            return false;
+            return CommandLineResult::kHelpShown;
         }
     }
     SettleOptions(argc, argv, options);
-    return true;
+    return CommandLineResult::kAccepted;
 }

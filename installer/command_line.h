@@ -5,9 +5,17 @@
 
 #include "installer/install_options.h"
 
-// Runs the phase, logging each option. Returns true when the run goes on with options filled (then
-// msiArguments leaves room for PATCH_PROPERTY); false when it ends here, with kInstallFailed: a
-// command line refused (its dialog shown) or the help shown.
-bool RunCommandLinePhase(int argc, char* argv[], InstallOptions* options);
+enum class CommandLineResult {
+    kAccepted, // the run goes on with the options filled (msiArguments leaves room for PATCH_PROPERTY)
+    kRefused,  // a word refused, or the reboot words together: logged, and its dialog shown
+    kHelpShown,
+};
+
+// Runs the phase, logging each option.
+[[nodiscard]] CommandLineResult RunCommandLinePhase(int argc, char* argv[], InstallOptions* options);
+
+// Whether the words ask for the Windows Installer's exit codes ("msiexitcodes", letter case ignored,
+// anywhere): known before the words are checked, so that a refused command line is told in them too.
+[[nodiscard]] bool WantsWindowsInstallerExitCodes(int argc, char* argv[]);
 
 #endif

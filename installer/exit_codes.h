@@ -1,12 +1,38 @@
-// The installer's process exit codes, as a deployment system reads them. (The exit codes of the
-// Windows Installer that it starts are in common/windows_installer.h.)
+// How an installer run ended, and the process exit code that tells it to the one who started it. Two
+// conventions: the installer's own 0, 1 and -1, which the package wrapper and existing jobs rely on,
+// and, with the word "msiexitcodes", the Windows Installer's codes, which deployment systems act on by
+// default (restart needed, try again later, not applicable). The exit codes of the Windows Installer
+// that the run starts are in common/windows_installer.h.
 #ifndef INSTALLER_EXIT_CODES_H
 #define INSTALLER_EXIT_CODES_H
 
+// The installer's own exit codes.
 enum InstallExitCode {
-    kInstallSucceeded = 0, // everything ran and every program it started ended well
-    kInstallFailed = 1,    // the command line, the machine or a step refused or failed it; also after the help
+    kInstallSucceeded = 0,              // installed
+    kInstallFailed = 1,                 // refused or failed; also after the help and on a machine that has the patch
     kInstallMachineTypeStepFailed = -1, // installed, but a machine-type file could not be replaced
 };
+
+enum class RunOutcome {
+    kInstalled,
+    kInstalledRestartNeeded,  // the setup asked for a restart, or a file goes at the next start
+    kInstalledRestartStarted, // the setup started a restart
+    kInstalledMachineTypeStepFailed,
+    kAlreadyInstalled, // nothing to do: the machine has the patch
+    kHelpShown,
+    kCommandLineRefused,
+    kLogNotWritable,
+    kAnotherInstallation, // another run of the installer, or of the Windows Installer
+    kNotApplicable,       // not a Korvane 4.22 Server or Agent
+    kFailed,
+};
+
+enum class ExitCodeConvention {
+    kInstaller,        // 0, 1, -1
+    kWindowsInstaller, // "msiexitcodes"
+};
+
+// The process exit code of an outcome in a convention.
+[[nodiscard]] int ExitCodeOf(RunOutcome outcome, ExitCodeConvention convention);
 
 #endif

@@ -56,10 +56,10 @@ static bool CopyMachineTypeIni(const char* machineType, const char* root)
     return false;
 }
 
-bool ReplaceMachineTypeFiles(const char* machineType, const char* root)
+MachineTypeFiles ReplaceMachineTypeFiles(const char* machineType, const char* root)
 {
-    if (!IsListedMachineType(machineType)) return true;
+    if (!IsListedMachineType(machineType)) return MachineTypeFiles::kNotNeeded;
     bool scheduled = ScheduleHealthDataDeletion(root);
     bool copied = CopyMachineTypeIni(machineType, root);
-    return scheduled && copied;
+    return scheduled && copied ? MachineTypeFiles::kReplaced : MachineTypeFiles::kReplacementFailed;
 }

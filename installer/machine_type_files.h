@@ -3,10 +3,16 @@
 #ifndef INSTALLER_MACHINE_TYPE_FILES_H
 #define INSTALLER_MACHINE_TYPE_FILES_H
 
+enum class MachineTypeFiles {
+    kNotNeeded,        // the machine type needs neither file
+    kReplaced,         // both steps worked: the health data goes at the next start of Windows
+    kReplacementFailed // a step failed, and was logged
+};
+
 // On one of the nine machine types that need it (compared whole, with case), schedules
 // <root>\Data\Health.dat for deletion at the next start of Windows and copies
 // <current directory>\cimom\bin\<machine type>\qpmreg.ini over <root>\cimom\bin\qpmreg.ini, logging a
-// step that fails. Returns false when either failed; true when both worked or the type needs neither.
-bool ReplaceMachineTypeFiles(const char* machineType, const char* root);
+// step that fails.
+[[nodiscard]] MachineTypeFiles ReplaceMachineTypeFiles(const char* machineType, const char* root);
 
 #endif

@@ -13,14 +13,16 @@
 #include "installer/machine_type_files.h"
 #include "installer/process_runner.h"
 #include "installer/registry_reader.h"
+#include "installer/run_guards.h"
 #include "installer/service_control.h"
 #include "installer/wmi/hardware_identity.h"
 #include "platform/os.h"
 
-static const char kCaption[] = PATCH_NAME " QX Critical Fix (qxFix)";
+static const char kCaption[] = PATCH_CAPTION;
 static const char kPriorFixProductCode[] = "{5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8}";
 static const char kPatchKey[] = PATCHES_NODE PATCH_NAME;
 static const char kPatchFailed[] = "ERROR: Installation of " PATCH_NAME " patch failed.";
+static const char kExtraFixProgram[] = "QF51730b.exe";
 
 // The short root is asked for in 80 characters: the paths built on it below then keep well inside
 // the 256-byte path buffers, whatever file name follows.
@@ -140,22 +142,23 @@ static bool IsPriorFixInstalled()
 
 // A prior emergency fix on a server is removed with the Windows Installer first, with no restart in
 // the middle of the run: the setup's own reboot property decides the restart at the end. "Product not
-// installed" means there was nothing left to remove. Returns false when it could not be removed.
-static bool RemovePriorFix(const InstallOptions* options)
+// installed" means there was nothing left to remove. Returns false when it could not be removed; the
+// removal's exit code is then in *exitCode (kExitCodeUnknown when it did not run).
+static bool RemovePriorFix(const InstallOptions* options, OsDword* exitCode)
 {
+    *exitCode = kExitCodeUnknown;
     if (!IsPriorFixInstalled()) return true;
     Report(kToLog, "Removing prior eFix");
     char windowsDirectory[256];
     char systemDirectory[256];
     char msiexec[256];
     char command[768];
-    OsDword exitCode;
     bool formed =
         GetWindowsDirectoryPath(windowsDirectory, sizeof windowsDirectory) &&
         GetSystemDirectoryIn(windowsDirectory, systemDirectory, sizeof systemDirectory) &&
         GetMsiexecPath(systemDirectory, msiexec, sizeof msiexec) &&
         FormatText(command, sizeof command, "\"%s\" /x %s /qn REBOOT=ReallySuppress", msiexec, kPriorFixProductCode);
-    if (!formed || !RunSucceeded(command, kCommandAsGiven, kInstallerUnknownProduct, &exitCode)) {
+    if (!formed || !RunSucceeded(command, kCommandAsGiven, kInstallerUnknownProduct, exitCode)) {
         ReportFailure(options, "ERROR: There was a problem with uninstalling a previous eFix, installation aborted.");
         return false;
     }
@@ -226,16 +229,24 @@ static bool StartServicesStoppedByThisRun(const ServicesStopped& stopped)
 }
 
 // A run that gives up after the services were stopped leaves them as it found them.
-static InstallExitCode GiveUpAfterStoppingServices(const ServicesStopped& stopped)
+static RunOutcome GiveUpAfterStoppingServices(const ServicesStopped& stopped, RunOutcome outcome)
 {
     StartServicesStoppedByThisRun(stopped);
-    return kInstallFailed;
+    return outcome;
+}
+
+// A Windows Installer that ended with "another installation is in progress" failed for now only: a
+// deployment system tries again later.
+static RunOutcome FailureOf(OsDword installerExitCode)
+{
+    return installerExitCode == kInstallerAnotherInstallation ? RunOutcome::kAnotherInstallation : RunOutcome::kFailed;
 }
 
 // The extra fix every server gets. Returns false when it could not be run or failed.
 static bool RunExtraFix(const InstallOptions* options)
 {
-    const char* command = IsInteractive(options) ? "QF51730b.exe" : "QF51730b.exe -s -a -s";
+    char command[32];
+    FormatText(command, sizeof command, IsInteractive(options) ? "%s" : "%s -s -a -s", kExtraFixProgram);
     OsDword exitCode;
     if (RunSucceeded(command, kCommandInCurrentDirectory, kNoOtherSuccess, &exitCode)) return true;
     ReportFailure(options, "ERROR: Installation of " PATCH_NAME " efix failed.");
@@ -243,37 +254,123 @@ static bool RunExtraFix(const InstallOptions* options)
 }
 
 // The setup program for the machine's role ("Server" or "Agent"), with the Windows Installer text and
-// the patch's property as one quoted argument after /V. Returns false when it could not be run or failed.
-static bool RunSetup(const InstallOptions* options, const char* role)
+// the patch's property as one quoted argument after /V. Returns what became of the installation.
+static RunOutcome RunSetup(const InstallOptions* options, const char* setupProgram)
 {
-    char setupProgram[64];
     char command[768];
     char message[sizeof "Install Command: " + sizeof command];
-    FormatText(setupProgram, sizeof setupProgram, PATCH_NAME "%s.exe", role);
     if (!FormatText(command, sizeof command, "%s -SMS /V\"%s" PATCH_PROPERTY "\"", setupProgram,
                     options->msiArguments)) {
         // The command line phase leaves room for the property; a command cut short is never run.
         ReportFailure(options, kPatchFailed);
-        return false;
+        return RunOutcome::kFailed;
     }
     FormatText(message, sizeof message, "Install Command: %s", command);
     Report(kToLog, message);
     OsDword exitCode;
     if (RunSucceeded(command, kCommandInCurrentDirectory, kNoOtherSuccess, &exitCode)) {
         // The Windows Installer's "success, restart needed" codes are the only word that a restart is due.
-        if (exitCode == kInstallerSuccess)
+        if (exitCode == kInstallerSuccess) {
             ReportFormat(kToLog, "%s succeeded with exit code 0", setupProgram);
-        else
-            ReportFormat(kToLog, "%s succeeded with exit code %lu; a restart is needed to complete the installation",
-                         setupProgram, static_cast<unsigned long>(exitCode));
-        return true;
+            return RunOutcome::kInstalled;
+        }
+        ReportFormat(kToLog, "%s succeeded with exit code %lu; a restart is needed to complete the installation",
+                     setupProgram, static_cast<unsigned long>(exitCode));
+        return exitCode == kInstallerRebootInitiated ? RunOutcome::kInstalledRestartStarted
+                                                     : RunOutcome::kInstalledRestartNeeded;
     }
     ReportFailure(options, kPatchFailed);
-    return false;
+    return FailureOf(exitCode);
 }
 
-InstallExitCode RunInstallSequence(const InstallOptions* options)
+// A machine that is neither a Server nor an Agent has nothing the patch applies to.
+static void ReportNeitherRole(const InstallOptions* options)
 {
+    Report(kToLog, "Neither the value Server nor the value Agent is in HKEY_LOCAL_MACHINE\\" PRODUCT_ROLE_KEY);
+    ReportFailure(options, kPatchFailed);
+}
+
+// Whether the package folder (the current directory) holds the program as a file. When the folder
+// cannot be read, the program is named as it would be started, relative to it.
+static bool IsInPackage(const char* program, char* path, size_t size)
+{
+    char directory[260];
+    if (!GetCurrentDirectoryPath(directory, sizeof directory) || !JoinPath(path, size, directory, program)) {
+        CopyTextCut(path, size, program);
+        return false;
+    }
+    OsDword attributes = OsGetFileAttributes(path);
+    return attributes != OS_INVALID_FILE_ATTRIBUTES && (attributes & OS_FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// Every program the run will start from the package must be there before anything changes: a server
+// would otherwise lose its prior eFix and its services for nothing. Returns false after the refusal.
+static bool HasEveryPackageProgram(const InstallOptions* options, const char* setupProgram, bool isServer)
+{
+    const char* programs[] = {setupProgram, isServer ? kExtraFixProgram : nullptr};
+    for (const char* program : programs) {
+        char path[kMessageSize];
+        if (!program || IsInPackage(program, path, sizeof path)) continue;
+        char message[kMessageSize];
+        FormatText(message, sizeof message, "ERROR: The patch package is missing %s.  Installation aborted.", path);
+        ReportFailure(options, message);
+        return false;
+    }
+    return true;
+}
+
+// The installation after its checks: the prior eFix, the services, the machine-type files, the extra
+// fix and the setup. Services this run stopped are started again when it fails.
+static RunOutcome Install(const InstallOptions* options, bool isServer, const char* setupProgram,
+                          const char* machineType, const char* shortRoot)
+{
+    OsDword removalExitCode;
+    if (isServer && !RemovePriorFix(options, &removalExitCode)) return FailureOf(removalExitCode);
+
+    // Services are stopped only when no restart follows: a restart stops them anyway.
+    bool handleServices = options->stopServices && options->noReboot;
+    ServicesStopped stopped = {false, false};
+    if (handleServices && !StopProductServices(isServer, &stopped))
+        return GiveUpAfterStoppingServices(stopped, RunOutcome::kFailed);
+
+    MachineTypeFiles files = ReplaceMachineTypeFiles(machineType, shortRoot);
+    // A failing extra fix ends the run before the setup: with the patch installed, every retry would be
+    // refused as "already installed", and the extra fix would never be applied.
+    if (isServer && !RunExtraFix(options)) return GiveUpAfterStoppingServices(stopped, RunOutcome::kFailed);
+    RunOutcome outcome = RunSetup(options, setupProgram);
+    bool installed = outcome == RunOutcome::kInstalled || outcome == RunOutcome::kInstalledRestartNeeded ||
+                     outcome == RunOutcome::kInstalledRestartStarted;
+    if (installed && files == MachineTypeFiles::kReplacementFailed)
+        outcome = RunOutcome::kInstalledMachineTypeStepFailed;
+    // The health data file goes at the next start of Windows: until then the installation is not whole.
+    else if (outcome == RunOutcome::kInstalled && files == MachineTypeFiles::kReplaced)
+        outcome = RunOutcome::kInstalledRestartNeeded;
+
+    if (!handleServices) return outcome;
+    if (!installed) {
+        // A failed install leaves the services as the run found them.
+        return StartServicesStoppedByThisRun(stopped) ? outcome : RunOutcome::kFailed;
+    }
+    if (!StartProductService(kSupportService)) {
+        // An install that worked starts the support service, whatever state the run found it in; the
+        // patched server service is left to the next start of the product. When even the support
+        // service will not start, the run fails, and the server service it stopped comes back as after
+        // any failure.
+        StartServicesStoppedByThisRun(ServicesStopped{false, stopped.server});
+        return RunOutcome::kFailed;
+    }
+    return outcome;
+}
+
+RunOutcome RunInstallSequence(const InstallOptions* options)
+{
+    // Held until the run ends: a second run beside this one would run a second setup.
+    ScopedKernelHandle singleRun;
+    if (!ClaimSingleRun(&singleRun)) {
+        ReportFailure(options,
+                      "ERROR: Another run of the " PATCH_NAME " installer is in progress.  Installation aborted.");
+        return RunOutcome::kAnotherInstallation;
+    }
     char manufacturer[64] = {0};
     char productName[256] = {0};
     char machineType[5] = {0};
@@ -286,50 +383,34 @@ InstallExitCode RunInstallSequence(const InstallOptions* options)
 
     char productRoot[260];
     char shortRoot[260] = {0};
-    if (!ReadProductRoot(productRoot, sizeof productRoot, shortRoot, sizeof shortRoot)) return kInstallFailed;
+    if (!ReadProductRoot(productRoot, sizeof productRoot, shortRoot, sizeof shortRoot))
+        return RunOutcome::kNotApplicable;
 
     bool isServer = IsPresent(PRODUCT_ROLE_KEY, "Server");
     bool isAgent = IsPresent(PRODUCT_ROLE_KEY, "Agent");
     const char* role = isServer ? "Server" : "Agent";
-    if (!IsProductVersionAccepted()) return kInstallFailed;
-    // A machine that has the patch already is refused before anything on it changes, so that a
-    // deployment that runs again costs the product no outage.
+    if (!IsProductVersionAccepted()) return RunOutcome::kNotApplicable;
+
+    // Everything that can refuse the run is checked before anything on the machine changes, so that a
+    // refused run leaves the machine as it was and a deployment that runs again costs the product no
+    // outage.
     if ((isServer || isAgent) && IsPresent(kPatchKey, "qxFix")) {
         char message[kMessageSize];
         FormatText(message, sizeof message, PATCH_NAME " %s patch already installed", role);
         ReportFailure(options, message);
-        return kInstallFailed;
+        return RunOutcome::kAlreadyInstalled;
     }
-    if (isServer && !RemovePriorFix(options)) return kInstallFailed;
-
-    // Services are stopped only when no restart follows: a restart stops them anyway.
-    bool handleServices = options->stopServices && options->noReboot;
-    ServicesStopped stopped = {false, false};
-    if (handleServices && !StopProductServices(isServer, &stopped)) return GiveUpAfterStoppingServices(stopped);
-
-    InstallExitCode installResult = kInstallFailed;
-    if (isServer || isAgent) {
-        installResult = kInstallSucceeded;
-        if (!ReplaceMachineTypeFiles(machineType, shortRoot)) installResult = kInstallMachineTypeStepFailed;
-        if (isServer && !RunExtraFix(options)) installResult = kInstallFailed;
-        if (!RunSetup(options, role)) installResult = kInstallFailed;
-    } else {
-        ReportFailure(options, kPatchFailed);
+    if (!isServer && !isAgent) {
+        ReportNeitherRole(options);
+        return RunOutcome::kNotApplicable;
     }
-
-    if (handleServices) {
-        if (installResult == kInstallFailed) {
-            // A failed install leaves the services as the run found them.
-            if (!StartServicesStoppedByThisRun(stopped)) return kInstallFailed;
-        } else if (!StartProductService(kSupportService)) {
-            // An install that worked starts the support service, whatever state the run found it in;
-            // the patched server service is left to the next start of the product. When even the
-            // support service will not start, the run fails, and the server service it stopped comes
-            // back as after any failure.
-            StartServicesStoppedByThisRun(ServicesStopped{false, stopped.server});
-            return kInstallFailed;
-        }
+    char setupProgram[64];
+    FormatText(setupProgram, sizeof setupProgram, PATCH_NAME "%s.exe", role);
+    if (!HasEveryPackageProgram(options, setupProgram, isServer)) return RunOutcome::kFailed;
+    if (!WaitForWindowsInstaller(kWindowsInstallerWaitMs)) {
+        ReportFailure(options, "ERROR: The Windows Installer was busy with another installation for 5 minutes.  "
+                               "Installation aborted.");
+        return RunOutcome::kAnotherInstallation;
     }
-    Report(kToLog, "Exiting");
-    return installResult;
+    return Install(options, isServer, setupProgram, machineType, shortRoot);
 }

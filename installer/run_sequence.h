@@ -7,8 +7,9 @@
 #include "installer/exit_codes.h"
 #include "installer/install_options.h"
 
-// Runs the phase with the options the command line settled, and returns the process exit code. A
-// run that ends early after it stopped services starts them again first.
-InstallExitCode RunInstallSequence(const InstallOptions* options);
+// Runs the phase with the options the command line settled, and returns how the run ended. Nothing
+// on the machine changes before every check has passed; a run that ends early after it stopped
+// services starts them again first.
+[[nodiscard]] RunOutcome RunInstallSequence(const InstallOptions* options);
 
 #endif

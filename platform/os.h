@@ -88,6 +88,28 @@ int OsCanShowDialog(void);
 OsDword OsGetLastError(void);
 enum { OS_ERROR_FILENAME_EXCED_RANGE = 206 }; // what CreateProcessA says of a command line too long
 
+typedef struct OsHandleTag* OsHandle; // a process, thread or mutex (CloseHandle)
+
+// ---- Files by name (GetFileAttributesA) ----
+enum { OS_INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu, OS_FILE_ATTRIBUTE_DIRECTORY = 0x10 };
+// The file's attributes, or OS_INVALID_FILE_ATTRIBUTES when there is no such file or directory.
+OsDword OsGetFileAttributes(const char* path);
+
+// ---- Named mutexes (CreateMutexA, OpenMutexA) ----
+enum { OS_ERROR_ALREADY_EXISTS = 183 };
+// CreateMutexA with no security attributes and no initial owner: the handle, or null. When the mutex
+// existed already the handle is to that one and the last error is OS_ERROR_ALREADY_EXISTS; one made by
+// another account may also refuse to be opened (null, OS_ERROR_ACCESS_DENIED).
+OsHandle OsCreateMutex(const char* name);
+// OpenMutexA for SYNCHRONIZE, not inherited: the handle, or null when it cannot be opened (the last
+// error says why: OS_ERROR_FILE_NOT_FOUND when there is no such mutex).
+OsHandle OsOpenMutex(const char* name);
+
+// ---- The program's own version (its version resource) ----
+// Writes the file version of the running program, "1.0.0.0", into text (size bytes). Nonzero when the
+// version resource could be read and the text fits.
+int OsGetProgramVersion(char* text, size_t size);
+
 // ---- Registry (RegOpenKeyExA, RegQueryValueExA, RegEnumKeyExA, RegEnumValueA, RegCloseKey) ----
 typedef struct OsKeyTag* OsKey;
 #define OS_HKEY_LOCAL_MACHINE ((OsKey)(uintptr_t)0x80000002u)
@@ -103,7 +125,6 @@ long OsRegEnumValue(OsKey key, OsDword index, char* name, OsDword* nameSize);
 long OsRegCloseKey(OsKey key);
 
 // ---- Processes (CreateProcessA, WaitForSingleObject, GetExitCodeProcess, CloseHandle) ----
-typedef struct OsHandleTag* OsHandle;
 struct OsProcessInformation {
     OsHandle hProcess;
     OsHandle hThread;

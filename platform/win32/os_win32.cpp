@@ -60,6 +60,10 @@ static_assert(OS_MB_OK == MB_OK && OS_MB_ICONERROR == MB_ICONERROR && OS_MB_ICON
                   OS_IDOK == IDOK,
               "message box");
 static_assert(OS_ERROR_FILENAME_EXCED_RANGE == ERROR_FILENAME_EXCED_RANGE, "last error");
+static_assert(OS_INVALID_FILE_ATTRIBUTES == INVALID_FILE_ATTRIBUTES &&
+                  OS_FILE_ATTRIBUTE_DIRECTORY == FILE_ATTRIBUTE_DIRECTORY &&
+                  OS_ERROR_ALREADY_EXISTS == ERROR_ALREADY_EXISTS,
+              "files and mutexes");
 static_assert(OS_KEY_READ == KEY_READ && OS_KEY_WOW64_64KEY == KEY_WOW64_64KEY && OS_KEY_WOW64_32KEY == KEY_WOW64_32KEY,
               "registry access");
 static_assert(OS_REG_NONE == REG_NONE && OS_REG_SZ == REG_SZ && OS_REG_EXPAND_SZ == REG_EXPAND_SZ &&
@@ -162,6 +166,36 @@ int OsCanShowDialog(void)
 }
 
 OsDword OsGetLastError(void) { return GetLastError(); }
+
+OsDword OsGetFileAttributes(const char* path) { return GetFileAttributesA(path); }
+
+OsHandle OsCreateMutex(const char* name) { return reinterpret_cast<OsHandle>(CreateMutexA(nullptr, FALSE, name)); }
+
+OsHandle OsOpenMutex(const char* name) { return reinterpret_cast<OsHandle>(OpenMutexA(SYNCHRONIZE, FALSE, name)); }
+
+// The fixed part of the version resource starts with this signature, on a 4-byte boundary after the
+// resource's own header and name.
+static const DWORD kFixedFileInfoSignature = 0xFEEF04BD;
+
+// Read from the resource itself: the version DLL's functions would bring a DLL that is not among the
+// known DLLs into the process, and its copy is looked for beside the program first.
+int OsGetProgramVersion(char* text, size_t size)
+{
+    HRSRC resource = FindResourceA(nullptr, MAKEINTRESOURCEA(VS_VERSION_INFO), MAKEINTRESOURCEA(16)); // RT_VERSION
+    HGLOBAL loaded = resource ? LoadResource(nullptr, resource) : nullptr;
+    const BYTE* data = loaded ? static_cast<const BYTE*>(LockResource(loaded)) : nullptr;
+    DWORD length = resource ? SizeofResource(nullptr, resource) : 0;
+    if (!data) return 0;
+    for (DWORD at = 0; at + sizeof(VS_FIXEDFILEINFO) <= length; at += 4) {
+        const VS_FIXEDFILEINFO* info = reinterpret_cast<const VS_FIXEDFILEINFO*>(data + at);
+        if (info->dwSignature != kFixedFileInfoSignature) continue;
+        int written = snprintf(text, size, "%lu.%lu.%lu.%lu", HIWORD(info->dwFileVersionMS) + 0ul,
+                               LOWORD(info->dwFileVersionMS) + 0ul, HIWORD(info->dwFileVersionLS) + 0ul,
+                               LOWORD(info->dwFileVersionLS) + 0ul);
+        return written > 0 && static_cast<size_t>(written) < size;
+    }
+    return 0;
+}
 
 long OsRegOpenKeyEx(OsKey root, const char* subKey, OsDword options, OsDword access, OsKey* result)
 {

@@ -47,6 +47,9 @@ const char* const kFailableCalls[] = {
     "OsStartService",
     "OsControlService",
     "OsCloseServiceHandle",
+    "OsGetFileAttributes",
+    "OsCreateMutex",
+    "OsOpenMutex",
 };
 
 void RequireFailableCall(const char* who, const char* call)
@@ -232,6 +235,29 @@ std::string g_stdout;
 std::vector<fake::Output> g_outputs;
 std::vector<std::optional<std::vector<uint8_t>>> g_smbiosTables;
 long g_smbiosStatus = 1;
+std::string g_programVersion;
+
+// ---- Named mutexes ----
+// A mutex exists while a handle of this process holds it, or while another process (stated by the
+// test) does, until the tick at which that one lets it go.
+struct Mutex {
+    int handles = 0;
+    bool heldElsewhere = false;
+    OsDword heldSinceTick = 0;
+    OsDword heldForMs = 0;
+};
+std::map<std::string, Mutex> g_mutexes;          // lower-case name
+std::map<uintptr_t, std::string> g_mutexHandles; // handle -> lower-case name
+
+bool MutexExists(const std::string& lowerName)
+{
+    auto it = g_mutexes.find(lowerName);
+    if (it == g_mutexes.end()) return false;
+    Mutex& mutex = it->second;
+    if (mutex.heldElsewhere && mutex.heldForMs != fake::kNever && g_tick - mutex.heldSinceTick >= mutex.heldForMs)
+        mutex.heldElsewhere = false;
+    return mutex.handles > 0 || mutex.heldElsewhere;
+}
 
 std::string Normalize(const std::string& path)
 {
@@ -423,6 +449,9 @@ void Reset()
     g_outputs.clear();
     g_smbiosTables.clear();
     g_smbiosStatus = 1;
+    g_programVersion = "1.0.0.0";
+    g_mutexes.clear();
+    g_mutexHandles.clear();
     SetWindowsDirectory("C:\\WINDOWS");
     SetCurrentDirectory("C:\\pkg");
 }
@@ -470,7 +499,7 @@ void AddProgram(const std::string& path, OsDword exitCode)
 
 const std::vector<Started>& StartedProcesses() { return g_started; }
 
-int OpenHandleCount() { return static_cast<int>(g_processHandles.size()); }
+int OpenHandleCount() { return static_cast<int>(g_processHandles.size() + g_mutexHandles.size()); }
 
 void AddService(const std::string& name, const ServiceSetup& setup)
 {
@@ -555,6 +584,18 @@ void SetSmbiosTables(const std::vector<std::optional<std::vector<uint8_t>>>& tab
     g_smbiosTables = tables;
     g_smbiosStatus = status;
 }
+
+void SetProgramVersion(const std::string& version) { g_programVersion = version; }
+
+void HoldMutex(const std::string& name, OsDword forMs)
+{
+    Mutex& mutex = g_mutexes[Lower(name)];
+    mutex.heldElsewhere = true;
+    mutex.heldSinceTick = g_tick;
+    mutex.heldForMs = forMs;
+}
+
+bool MutexHeld(const std::string& name) { return MutexExists(Lower(name)); }
 
 void Fail(const std::string& call, long error, int skip, int times)
 {
@@ -815,8 +856,61 @@ int OsGetExitCodeProcess(OsHandle process, OsDword* exitCode)
 int OsCloseHandle(OsHandle handle)
 {
     if (g_processHandles.erase(reinterpret_cast<uintptr_t>(handle)) == 1) return 1;
+    auto mutex = g_mutexHandles.find(reinterpret_cast<uintptr_t>(handle));
+    if (mutex != g_mutexHandles.end()) {
+        --g_mutexes[mutex->second].handles;
+        g_mutexHandles.erase(mutex);
+        return 1;
+    }
     g_lastError = OS_ERROR_INVALID_HANDLE;
     return 0;
+}
+
+// ---- Files by name, named mutexes, the program's version ----
+OsDword OsGetFileAttributes(const char* path)
+{
+    if (FailsWithLastError("OsGetFileAttributes")) return OS_INVALID_FILE_ATTRIBUTES;
+    std::string full = Lower(Absolute(path));
+    if (g_files.count(full) || g_programs.count(full)) return 0x20; // FILE_ATTRIBUTE_ARCHIVE
+    if (DirectoryExists(full)) return OS_FILE_ATTRIBUTE_DIRECTORY;
+    g_lastError = OS_ERROR_FILE_NOT_FOUND;
+    return OS_INVALID_FILE_ATTRIBUTES;
+}
+
+static OsHandle NewMutexHandle(const std::string& lowerName)
+{
+    uintptr_t handle = g_nextHandle += 4;
+    ++g_mutexes[lowerName].handles;
+    g_mutexHandles[handle] = lowerName;
+    return reinterpret_cast<OsHandle>(handle);
+}
+
+OsHandle OsCreateMutex(const char* name)
+{
+    if (FailsWithLastError("OsCreateMutex")) return nullptr;
+    std::string lowerName = Lower(name);
+    bool existed = MutexExists(lowerName);
+    OsHandle handle = NewMutexHandle(lowerName);
+    g_lastError = existed ? OS_ERROR_ALREADY_EXISTS : 0;
+    return handle;
+}
+
+OsHandle OsOpenMutex(const char* name)
+{
+    if (FailsWithLastError("OsOpenMutex")) return nullptr;
+    std::string lowerName = Lower(name);
+    if (!MutexExists(lowerName)) {
+        g_lastError = OS_ERROR_FILE_NOT_FOUND;
+        return nullptr;
+    }
+    return NewMutexHandle(lowerName);
+}
+
+int OsGetProgramVersion(char* text, size_t size)
+{
+    if (g_programVersion.empty() || g_programVersion.size() >= size) return 0;
+    memcpy(text, g_programVersion.c_str(), g_programVersion.size() + 1);
+    return 1;
 }
 
 OsScHandle OsOpenSCManager(const char*, const char*, OsDword)

@@ -50,7 +50,7 @@ struct Started {
     std::string program; // the full path of the program that ran
 };
 const std::vector<Started>& StartedProcesses();
-int OpenHandleCount(); // process and thread handles open now
+int OpenHandleCount(); // process, thread and mutex handles open now
 
 // ---- Services ----
 const OsDword kNever = 0xFFFFFFFFu;
@@ -118,6 +118,18 @@ void SetDialogsVisible(bool visible);
 // ---- Raw SMBIOS tables ----
 // One entry per WMI instance; std::nullopt is an instance whose "SMBiosData" cannot be read.
 void SetSmbiosTables(const std::vector<std::optional<std::vector<uint8_t>>>& tables, long status = 1);
+
+// ---- Named mutexes ----
+// Another process holds the named mutex, for forMs milliseconds of the virtual clock from now (kNever:
+// for the whole test).
+void HoldMutex(const std::string& name, OsDword forMs = kNever);
+// Whether the named mutex exists now: held by the program or by another process.
+bool MutexHeld(const std::string& name);
+
+// ---- The program's version ----
+// What OsGetProgramVersion reads from the program's version resource: "1.0.0.0" after Reset; "" makes
+// the read fail.
+void SetProgramVersion(const std::string& version);
 
 // ---- Failures ----
 // Makes the named seam call ("OsRegOpenKeyEx", "OsQueryServiceStatus", ...) fail with the given

@@ -17,7 +17,7 @@ namespace
 class CommandLineTest : public MachineTest
 {
   protected:
-    bool Run(std::vector<std::string> words, InstallOptions* options, const char* program = "tarsenel.exe")
+    CommandLineResult Run(std::vector<std::string> words, InstallOptions* options, const char* program = "tarsenel.exe")
     {
         Arguments arguments(program, std::move(words));
         UseInstallerOutputSettings();
@@ -27,7 +27,7 @@ class CommandLineTest : public MachineTest
     std::string LogArgument(const std::string& word)
     {
         InstallOptions options;
-        if (!Run({word}, &options)) return "<refused>";
+        if (Run({word}, &options) != CommandLineResult::kAccepted) return "<refused>";
         std::string arguments = options.msiArguments;
         const std::string prefix = "REBOOT=Force /L+ ";
         if (arguments.compare(0, prefix.size(), prefix) != 0 || arguments.back() != ' ') return arguments;
@@ -80,13 +80,16 @@ TEST_F(CommandLineTest, WordsSettleTheOptionsTheWindowsInstallerTextAndTheLogLin
          "REBOOT=Force /L+ \\\"c:\\my logs\\fix.log\\\" "},
         {{"LOG=D:\\Logs\\Fix.LOG", "log=e:\\second.log"}, 0, 0, 0, 1, {kReboot, kDebug},
          "REBOOT=Force /L+ d:\\logs\\fix.log "},
+        // The exit-code convention changes nothing of the installation.
+        {{"silent", "MsiExitCodes"},                      1, 0, 1, 1, {kSilent, kNoReboot, kDebug},
+         "/qn REBOOT=ReallySuppress /L+ C:\\WINDOWS\\kvn4.22.00pf2.log "},
     };
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(Words(c.words));
         fake::Reset();
         InstallOptions options;
-        ASSERT_TRUE(Run(c.words, &options));
+        ASSERT_EQ(Run(c.words, &options), CommandLineResult::kAccepted);
         EXPECT_STREQ(options.msiArguments, c.msiArguments);
         EXPECT_EQ(options.silent, c.silent);
         EXPECT_EQ(options.unattended, c.unattended);
@@ -94,6 +97,42 @@ TEST_F(CommandLineTest, WordsSettleTheOptionsTheWindowsInstallerTextAndTheLogLin
         EXPECT_EQ(options.stopServices, c.stopServices);
         EXPECT_EQ(LogMessages(kInstallerLog), c.log);
         EXPECT_TRUE(fake::Dialogs().empty());
+    }
+}
+
+// A deployment agent's job runs where no one can see a dialog: the Windows Installer's user interface
+// would wait there for ever for an answer.
+TEST_F(CommandLineTest, WhereNoOneCanSeeTheWindowsInstallerGetsNoUserInterface)
+{
+    const char* const kHidden = "No one can see this desktop: the Windows Installer runs with no user interface";
+    const struct {
+        std::vector<std::string> words;
+        const char* msiArguments;
+        std::vector<std::string> log;
+    } cases[] = {
+        {{},
+         "/qn REBOOT=Force /L+ C:\\WINDOWS\\kvn4.22.00pf2.log ",
+         {kHidden, "Reboot after install", "Debug logging enabled"}},
+        {{"noreboot"},
+         "/qn REBOOT=ReallySuppress /L+ C:\\WINDOWS\\kvn4.22.00pf2.log ",
+         {kHidden, "No reboot after install", "Debug logging enabled"}},
+        {{"unattended", "verbose"},
+         "/qn REBOOT=ReallySuppress /Lv+ C:\\WINDOWS\\kvn4.22.00pf2.log ",
+         {"Unattended install", kHidden, "No reboot after install", "Verbose logging enabled"}},
+        {{"silent"},
+         "/qn REBOOT=ReallySuppress /L+ C:\\WINDOWS\\kvn4.22.00pf2.log ",
+         {"Silent install", "No reboot after install", "Debug logging enabled"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Words(c.words));
+        fake::Reset();
+        fake::SetDialogsVisible(false);
+        InstallOptions options;
+        ASSERT_EQ(Run(c.words, &options), CommandLineResult::kAccepted);
+        EXPECT_STREQ(options.msiArguments, c.msiArguments);
+        EXPECT_EQ(LogMessages(kInstallerLog), c.log);
+        // The run keeps the mode its words gave it: its own refusals stay as they are.
+        EXPECT_EQ(IsInteractive(&options), c.words.empty() || c.words[0] == "noreboot");
     }
 }
 
@@ -123,7 +162,7 @@ TEST_F(CommandLineTest, RejectedCommandLinesShowTheirDialogAndLogItsTextWithTheW
         SCOPED_TRACE(Words(c.words));
         fake::Reset();
         InstallOptions options;
-        EXPECT_FALSE(Run(c.words, &options));
+        EXPECT_EQ(Run(c.words, &options), CommandLineResult::kRefused);
         ASSERT_EQ(fake::Dialogs().size(), 1u);
         EXPECT_EQ(fake::Dialogs()[0].text, c.text);
         EXPECT_EQ(fake::Dialogs()[0].caption, kParametersCaption);
@@ -189,7 +228,7 @@ TEST_F(CommandLineTest, HelpWordsShowTheHelpAndLogItsNarrowCopyOnly)
         SCOPED_TRACE(word);
         fake::Reset();
         InstallOptions options;
-        EXPECT_FALSE(Run({"silent", word}, &options));
+        EXPECT_EQ(Run({"silent", word}, &options), CommandLineResult::kHelpShown);
         ASSERT_EQ(fake::Dialogs().size(), 1u);
         EXPECT_EQ(fake::Dialogs()[0].caption, kParametersCaption);
         EXPECT_EQ(fake::Dialogs()[0].type, static_cast<unsigned>(OS_MB_ICONINFORMATION));
@@ -202,23 +241,37 @@ TEST_F(CommandLineTest, HelpWordsShowTheHelpAndLogItsNarrowCopyOnly)
 TEST_F(CommandLineTest, ProgramNameIsNeverTakenForAWord)
 {
     InstallOptions options;
-    ASSERT_TRUE(Run({"Debug"}, &options, "silent"));
+    ASSERT_EQ(Run({"Debug"}, &options, "silent"), CommandLineResult::kAccepted);
     EXPECT_FALSE(options.silent);
     EXPECT_STREQ(options.msiArguments, "REBOOT=Force /L*v+ C:\\WINDOWS\\kvn4.22.00pf2.log ");
     fake::Reset();
-    ASSERT_TRUE(Run({}, &options, "silent"));
+    ASSERT_EQ(Run({}, &options, "silent"), CommandLineResult::kAccepted);
     EXPECT_FALSE(options.silent);
 }
 
-TEST_F(CommandLineTest, MainStopsAtARefusedCommandLineOrHelp)
+TEST_F(CommandLineTest, MainStopsAtARefusedCommandLineOrHelpWithTheCodeOfEitherConvention)
 {
     fake::SetString("SOFTWARE\\Zentrik\\Korvane\\CurrentVersion", "Root", "C:\\Korvane");
-    for (const char* word : {"bogus", "/?"}) {
-        SCOPED_TRACE(word);
-        Arguments arguments("tarsenel.exe", {"silent", word});
-        EXPECT_EQ(TarsenelMain(arguments.argc(), arguments.argv()), kInstallFailed);
+    const struct {
+        std::vector<std::string> words;
+        int exitCode;
+    } cases[] = {
+        {{"silent", "bogus"}, kInstallFailed},
+        {{"silent", "noreboot", "forcereboot"}, kInstallFailed},
+        {{"silent", "/?"}, kInstallFailed},
+        // Wherever the word stands, a refused command line is told in the Windows Installer's code.
+        {{"bogus", "msiexitcodes"}, 1639},
+        {{"MSIEXITCODES", "forcereboot", "noreboot"}, 1639},
+        {{"msiexitcodes", "help"}, kInstallFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Words(c.words));
+        fake::Reset();
+        Arguments arguments("tarsenel.exe", c.words);
+        EXPECT_EQ(TarsenelMain(arguments.argc(), arguments.argv()), c.exitCode);
         for (const std::string& message : LogMessages(kInstallerLog))
             EXPECT_EQ(message.find("Manufacturer"), std::string::npos);
+        EXPECT_EQ(LogMessages(kInstallerLog).back(), "Exiting with code " + std::to_string(c.exitCode));
     }
     EXPECT_EQ(fake::Stdout(), "");
 }

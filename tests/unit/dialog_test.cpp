@@ -30,6 +30,7 @@ enum Fault {
     kVersion421,
     kNoVersion,
     kNoSetupProgram,
+    kSetupWillNotStart,
     kSetupFails,
     kInstallerLogUnwritable,
 };
@@ -48,6 +49,7 @@ void PrepareServer(Fault fault)
     fake::AddService("QRBSERVER", fake::ServiceSetup{});
     fake::AddProgram("C:\\pkg\\QF51730b.exe");
     if (fault != kNoSetupProgram) fake::AddProgram("C:\\pkg\\kvn4.22.00pf2Server.exe", fault == kSetupFails ? 1603 : 0);
+    if (fault == kSetupWillNotStart) fake::Fail("OsCreateProcess", OS_ERROR_ACCESS_DENIED, 1); // the extra fix starts
     if (fault == kInstallerLogUnwritable) fake::Fail("OsAppendToFile", OS_ERROR_ACCESS_DENIED, 0, 1000);
 }
 
@@ -78,6 +80,16 @@ bool Holds(const std::vector<std::string>& log, const std::string& text)
     return false;
 }
 
+const char kHiddenUserInterface[] = "No one can see this desktop: the Windows Installer runs with no user interface";
+
+// A setup command line, or its log line, as an interactive run gives it where no one can see it.
+std::string WithHiddenUserInterface(std::string line)
+{
+    size_t at = line.find("/V\"");
+    if (at != std::string::npos) line.insert(at + 3, "/qn ");
+    return line;
+}
+
 using DialogTest = MachineTest;
 
 TEST_F(DialogTest, NoDialogIsShownWhereNoOneCanSeeItAndTheRunGoesOnAsAfterOk)
@@ -102,7 +114,8 @@ TEST_F(DialogTest, NoDialogIsShownWhereNoOneCanSeeItAndTheRunGoesOnAsAfterOk)
         {"version 4.21, silent", kTarsenel, {"silent"}, kVersion421, run, true},
         {"no version, silent", kTarsenel, {"silent"}, kNoVersion, run, true},
         {"setup program fails, interactive", kTarsenel, {"noreboot"}, kSetupFails, run, true},
-        {"setup program missing, silent", kTarsenel, {"silent"}, kNoSetupProgram, create, true},
+        {"setup program will not start, silent", kTarsenel, {"silent"}, kSetupWillNotStart, create, true},
+        {"setup program missing, interactive", kTarsenel, {"noreboot"}, kNoSetupProgram, run, true},
         {"installer's log unwritable", kTarsenel, {"silent"}, kInstallerLogUnwritable, logError, false},
         {"velbrin's log in a missing folder",
          kVelbrin,
@@ -122,6 +135,15 @@ TEST_F(DialogTest, NoDialogIsShownWhereNoOneCanSeeItAndTheRunGoesOnAsAfterOk)
             if (c.textLogged) EXPECT_TRUE(Holds(seen.log, dialog.text)) << dialog.text;
         }
 
+        // Where no one can see, an interactive run gives the Windows Installer no user interface, and
+        // says so in its log; nothing else differs.
+        if (c.program == kTarsenel && c.words == std::vector<std::string>{"noreboot"}) {
+            seen.log.insert(seen.log.begin() + 1, kHiddenUserInterface);
+            for (std::string& line : seen.commandLines)
+                line = WithHiddenUserInterface(line);
+            for (std::string& line : seen.log)
+                line = WithHiddenUserInterface(line);
+        }
         Outcome unseen = RunOnce(c.program, c.words, c.fault, false, log);
         EXPECT_TRUE(fake::Dialogs().empty());
         EXPECT_EQ(unseen.exitCode, seen.exitCode);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "installer/exit_codes.h"
+#include "installer/run_guards.h"
 #include "installer/tarsenel_main.h"
 #include "tests/unit/machine_test.h"
 
@@ -146,14 +147,15 @@ TEST_F(RunSequenceTest, SilentServerRemovesThePriorFixStopsBothServicesInstallsA
         "C:\\WINDOWS\\kvn4.22.00pf2.log QXFIX=1\"",
         "kvn4.22.00pf2Server.exe succeeded with exit code 0",
         "Successfully started the Zentrik Korvane Support Program service",
-        "Exiting",
+        "Exiting with code 0",
     };
     std::vector<std::string> log = LogMessages(kInstallerLog);
     size_t at = 0;
     for (const std::string& line : log)
         if (at < expected.size() && line == expected[at]) ++at;
     EXPECT_EQ(at, expected.size()) << "missing or out of order: " << expected[at < expected.size() ? at : 0];
-    EXPECT_EQ(log.back(), "Exiting");
+    EXPECT_EQ(log.front(), "tarsenel 1.0.0.0 started with the words: silent");
+    EXPECT_EQ(log.back(), "Exiting with code 0");
 }
 
 TEST_F(RunSequenceTest, InteractiveAgentForcesTheRebootAndLeavesTheServicesAlone)
@@ -237,7 +239,8 @@ TEST_F(RunSequenceTest, RefusedRunsEndWithOneAndLeaveTheServicesAsTheyWere)
         {"4.2", v42, {"unattended"}, {mismatch("4.2")}, "Current Version: 4.2", {}},
         {"04.22", v0422, {}, {mismatch("04.22")}, mismatch("04.22"), {}},
         {"neither, interactive", neither, {}, {kFailed}, kFailed, {}},
-        {"neither, silent", neither, {"silent"}, {}, kFailed, {"stop QRBIPC", "start QRBIPC"}},
+        // Nothing to install: the services are left alone.
+        {"neither, silent", neither, {"silent"}, {}, kFailed, {}},
         {"already installed, silent", installed, {"silent"}, {}, alreadyInstalled, {}},
         {"already installed, interactive", installed, {}, {alreadyInstalled}, alreadyInstalled, {}},
         {"agent already installed, silent", installedAgent, {"silent"}, {}, agentAlreadyInstalled, {}},
@@ -266,7 +269,8 @@ TEST_F(RunSequenceTest, MissingRootEndsWithOneLogLineAndNoDialog)
     EXPECT_EQ(Run({}), 1);
     EXPECT_TRUE(fake::Dialogs().empty());
     std::vector<std::string> log = LogMessages(kInstallerLog);
-    EXPECT_EQ(log.back(), "Failed to find Korvane root directory");
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], "Failed to find Korvane root directory");
     EXPECT_FALSE(Logged("Current Version: 4.22"));
 }
 
@@ -345,7 +349,7 @@ TEST_F(RunSequenceTest, FailedRunStartsAgainExactlyTheServicesItStopped)
         EXPECT_TRUE(fake::Dialogs().empty());
         if (c.supportWillNotStart) {
             EXPECT_TRUE(Logged("Failed to start the Zentrik Korvane Support Program service successfully"));
-            EXPECT_FALSE(Logged("Exiting"));
+            EXPECT_TRUE(Logged("Exiting with code 1"));
         }
         if (c.server == kRunning && c.serverAfter == kRunning)
             EXPECT_TRUE(Logged("Successfully started the Zentrik Korvane Server Program service"));
@@ -412,6 +416,7 @@ TEST_F(RunSequenceTest, ExtraFixAndSetupResultsDecideTheExitCode)
         int exit;
         std::vector<std::string> dialogs;
         std::vector<std::string> logged;
+        bool setupRuns;
     };
     // RunProcess's own box, in every mode, when the program could not be started.
     const std::string extraFixNotCreated = "Failed to create process for \"C:\\pkg\\QF51730b.exe\" -s -a -s";
@@ -426,15 +431,19 @@ TEST_F(RunSequenceTest, ExtraFixAndSetupResultsDecideTheExitCode)
                "; a restart is needed to complete the installation";
     };
     const Case cases[] = {
-        {"all good", 0, true, 0, true, {"silent"}, 0, {}, {setupSucceeded, "Exiting"}},
-        {"setup asks for a restart", 0, true, 3010, true, {"silent"}, 0, {}, {restartNeeded(3010), "Exiting"}},
-        {"setup restarts", 0, true, 1641, true, {"silent"}, 0, {}, {restartNeeded(1641), "Exiting"}},
-        {"setup fails, silent", 0, true, 1603, true, {"silent"}, 1, {}, {setupFailed, kFailed, "Exiting"}},
-        {"setup fails, interactive", 0, true, 1603, true, {}, 1, {kFailed}, {setupFailed, kFailed}},
-        {"extra fix fails, setup runs", 5, true, 0, true, {"silent"}, 1, {}, {extraFixExit5, extraFixFailed}},
-        {"extra fix fails, interactive", 5, true, 0, true, {}, 1, {extraFixFailed}, {}},
-        {"extra fix missing", 0, false, 0, true, {"silent"}, 1, {extraFixNotCreated}, {extraFixFailed}},
-        {"setup missing, silent", 0, true, 0, false, {"silent"}, 1, {setupNotCreated}, {kFailed}},
+        // clang-format off
+        {"all good",                     0, true,  0,    true,  {"silent"}, 0, {}, {setupSucceeded, "Exiting with code 0"}, true},
+        {"setup asks for a restart",     0, true,  3010, true,  {"silent"}, 0, {}, {restartNeeded(3010)}, true},
+        {"setup restarts",               0, true,  1641, true,  {"silent"}, 0, {}, {restartNeeded(1641)}, true},
+        {"setup fails, silent",          0, true,  1603, true,  {"silent"}, 1, {}, {setupFailed, kFailed, "Exiting with code 1"}, true},
+        {"setup fails, interactive",     0, true,  1603, true,  {}, 1, {kFailed}, {setupFailed, kFailed}, true},
+        // A failing extra fix ends the run before the setup: the patch is not installed, so a retry
+        // runs both.
+        {"extra fix fails",              5, true,  0,    true,  {"silent"}, 1, {}, {extraFixExit5, extraFixFailed}, false},
+        {"extra fix fails, interactive", 5, true,  0,    true,  {}, 1, {extraFixFailed}, {}, false},
+        {"extra fix will not start",     0, false, 0,    true,  {"silent"}, 1, {extraFixNotCreated}, {extraFixFailed}, false},
+        {"setup will not start, silent", 0, true,  0,    false, {"silent"}, 1, {setupNotCreated}, {kFailed}, true},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -448,8 +457,11 @@ TEST_F(RunSequenceTest, ExtraFixAndSetupResultsDecideTheExitCode)
         EXPECT_EQ(DialogTexts(), c.dialogs);
         for (const std::string& line : c.logged)
             EXPECT_TRUE(Logged(line)) << line;
-        if (c.setupStarts) EXPECT_EQ(Programs().back(), kServerSetup);
+        bool setupStarted = !Programs().empty() && Programs().back() == kServerSetup;
+        EXPECT_EQ(setupStarted, c.setupRuns && c.setupStarts);
         EXPECT_EQ(fake::ServiceState("QRBIPC"), static_cast<OsDword>(OS_SERVICE_RUNNING));
+        // A run that fails before the setup leaves the server service as it found it.
+        if (!c.setupRuns) EXPECT_EQ(fake::ServiceState("QRBSERVER"), static_cast<OsDword>(OS_SERVICE_RUNNING));
     }
 }
 
@@ -656,7 +668,236 @@ TEST_F(RunSequenceTest, MachineTypeIniThatCannotBeCopiedGivesMinusOneUnlessTheRu
         EXPECT_TRUE(Logged("Unable to copy C:\\pkg\\cimom\\bin\\6231\\qpmreg.ini to "
                            "C:\\PROGRA~1\\Korvane\\cimom\\bin\\qpmreg.ini"));
         EXPECT_TRUE(Logged("Marked locked file C:\\PROGRA~1\\Korvane\\Data\\Health.dat for deletion"));
-        EXPECT_EQ(Programs().back(), kServerSetup);
+        // The extra fix that will not start ends the run before the setup.
+        const std::vector<std::string> programs =
+            c.extraFixStarts ? std::vector<std::string>{kExtraFix, kServerSetup} : std::vector<std::string>{};
+        EXPECT_EQ(Programs(), programs);
+    }
+}
+
+// Whatever refuses the run is found before anything on the machine changes: no program started, no
+// service touched, so a retry later finds the machine as it was.
+TEST_F(RunSequenceTest, RefusalsChangeNothingAndTellTheirReason)
+{
+    const std::string neitherLine = "Neither the value Server nor the value Agent is in "
+                                    "HKEY_LOCAL_MACHINE\\SOFTWARE\\Lumeris\\Korvane\\CurrentVersion";
+    const std::string anotherRun =
+        "ERROR: Another run of the kvn4.22.00pf2 installer is in progress.  Installation aborted.";
+    const std::string busy =
+        "ERROR: The Windows Installer was busy with another installation for 5 minutes.  Installation aborted.";
+    auto missing = [](const char* path) {
+        return std::string("ERROR: The patch package is missing ") + path + ".  Installation aborted.";
+    };
+    enum Fault { kNeither, kNoSetup, kNoAgentSetup, kNoExtraFix, kSetupIsAFolder, kAnotherRun, kInstallerBusy };
+    struct Case {
+        const char* label;
+        Fault fault;
+        std::string logged;
+        int msiExitCode;
+    };
+    const Case cases[] = {
+        {"neither Server nor Agent", kNeither, neitherLine, 1642},
+        {"server setup missing", kNoSetup, missing(kServerSetup), 1603},
+        {"agent setup missing", kNoAgentSetup, missing(kAgentSetup), 1603},
+        {"extra fix missing on a server", kNoExtraFix, missing(kExtraFix), 1603},
+        {"a folder by the setup's name", kSetupIsAFolder, missing(kServerSetup), 1603},
+        {"another run of the installer", kAnotherRun, anotherRun, 1618},
+        {"the Windows Installer busy for good", kInstallerBusy, busy, 1618},
+    };
+    for (const Case& c : cases) {
+        for (bool interactive : {false, true}) {
+            SCOPED_TRACE(std::string(c.label) + (interactive ? ", interactive" : ", silent"));
+            fake::Reset();
+            MachineSetup setup;
+            setup.server = c.fault != kNeither && c.fault != kNoAgentSetup;
+            setup.agent = c.fault == kNoAgentSetup;
+            setup.priorFix = true;
+            Prepare(setup);
+            if (c.fault == kNoSetup || c.fault == kSetupIsAFolder) fake::Fail("OsGetFileAttributes", 2);
+            if (c.fault == kSetupIsAFolder) fake::AddDirectory("C:\\pkg\\kvn4.22.00pf2Server.exe\\x");
+            if (c.fault == kNoAgentSetup) fake::Fail("OsGetFileAttributes", 2);
+            if (c.fault == kNoExtraFix) fake::Fail("OsGetFileAttributes", 2, 1);
+            if (c.fault == kAnotherRun) fake::HoldMutex(INSTALLER_RUN_MUTEX);
+            if (c.fault == kInstallerBusy) fake::HoldMutex("Global\\_MSIExecute");
+            std::vector<std::string> words = {interactive ? "noreboot" : "silent"};
+            EXPECT_EQ(Run(words), 1);
+            EXPECT_TRUE(Logged(c.logged)) << c.logged;
+            EXPECT_TRUE(fake::StartedProcesses().empty());
+            EXPECT_TRUE(fake::ServiceRequests().empty());
+            // In an interactive run the reason is shown too, as the "already installed" refusal is.
+            std::vector<std::string> dialogs;
+            if (interactive) dialogs.push_back(c.fault == kNeither ? kFailed : c.logged);
+            EXPECT_EQ(DialogTexts(), dialogs);
+            for (const fake::Dialog& d : fake::Dialogs())
+                EXPECT_EQ(d.caption, kCaption);
+
+            fake::Reset();
+            Prepare(setup);
+            if (c.fault == kNoSetup || c.fault == kSetupIsAFolder || c.fault == kNoAgentSetup)
+                fake::Fail("OsGetFileAttributes", 2);
+            if (c.fault == kNoExtraFix) fake::Fail("OsGetFileAttributes", 2, 1);
+            if (c.fault == kAnotherRun) fake::HoldMutex(INSTALLER_RUN_MUTEX);
+            if (c.fault == kInstallerBusy) fake::HoldMutex("Global\\_MSIExecute");
+            words.push_back("msiexitcodes");
+            EXPECT_EQ(Run(words), c.msiExitCode);
+        }
+    }
+}
+
+TEST_F(RunSequenceTest, ARunWaitsForTheWindowsInstallerToFinishAnotherInstallation)
+{
+    Prepare(MachineSetup{});
+    fake::HoldMutex("Global\\_MSIExecute", 3500);
+    EXPECT_EQ(Run({"silent"}), 0);
+    EXPECT_TRUE(Logged("The Windows Installer is busy with another installation; waiting up to 5 minutes for it to "
+                       "finish"));
+    EXPECT_TRUE(Logged("The Windows Installer is free; the installation goes on"));
+    // Checked once a second until it was gone; nothing changed meanwhile.
+    EXPECT_EQ(fake::Sleeps().size() >= 4 ? std::vector<OsDword>(fake::Sleeps().begin(), fake::Sleeps().begin() + 4)
+                                         : fake::Sleeps(),
+              (std::vector<OsDword>{1000, 1000, 1000, 1000}));
+    EXPECT_EQ(Programs(), (std::vector<std::string>{kExtraFix, kServerSetup}));
+}
+
+TEST_F(RunSequenceTest, TheWaitForTheWindowsInstallerEndsAfterFiveMinutesAcrossTheTickCountsWrap)
+{
+    fake::SetTickCount(0xFFFFFFFFu - 60000);
+    fake::HoldMutex("Global\\_MSIExecute");
+    OsDword before = fake::TickCount();
+    EXPECT_FALSE(WaitForWindowsInstaller(kWindowsInstallerWaitMs));
+    EXPECT_EQ(static_cast<OsDword>(fake::TickCount() - before), kWindowsInstallerWaitMs);
+}
+
+TEST_F(RunSequenceTest, ARetryAfterAFailingExtraFixRunsBoth)
+{
+    Prepare(MachineSetup{});
+    fake::AddProgram(kExtraFix, 5);
+    EXPECT_EQ(Run({"silent"}), 1);
+    EXPECT_EQ(Programs(), std::vector<std::string>{kExtraFix});
+    EXPECT_EQ(Requests(),
+              (std::vector<std::string>{"stop QRBIPC", "stop QRBSERVER", "start QRBIPC", "start QRBSERVER"}));
+
+    fake::AddProgram(kExtraFix, 0); // mended
+    EXPECT_EQ(Run({"silent"}), 0);
+    EXPECT_EQ(Programs(), (std::vector<std::string>{kExtraFix, kExtraFix, kServerSetup}));
+}
+
+// With "msiexitcodes" the run ends with the Windows Installer's codes, which deployment systems act on.
+TEST_F(RunSequenceTest, WindowsInstallerExitCodesTellWhatADeploymentSystemActsOn)
+{
+    enum Fault { kNone, kLogUnwritable, kNoRoot, kVersion421, kInstalled, kPriorFixRemovalBusy, kHealthData };
+    struct Case {
+        const char* label;
+        Fault fault;
+        const char* product; // SMBIOS product name
+        OsDword setupExit;
+        int exitCode, msiExitCode;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"installed",                           kNone,                 "",           0,    0,  0},
+        {"setup asks for a restart",            kNone,                 "",           3010, 0,  3010},
+        {"setup started a restart",             kNone,                 "",           1641, 0,  1641},
+        {"health data goes at the restart",     kNone,                 "x -[6231]-", 0,    0,  3010},
+        {"health data cannot be scheduled",     kHealthData,           "x -[6231]-", 0,    -1, -1},
+        {"setup: another installation",         kNone,                 "",           1618, 1,  1618},
+        {"setup fails",                         kNone,                 "",           1603, 1,  1603},
+        {"setup fails otherwise",               kNone,                 "",           5,    1,  1603},
+        {"prior fix removal: another install",  kPriorFixRemovalBusy,  "",           0,    1,  1618},
+        {"already installed: the job is done",  kInstalled,            "",           0,    1,  0},
+        {"no product root",                     kNoRoot,               "",           0,    1,  1642},
+        {"version 4.21",                        kVersion421,           "",           0,    1,  1642},
+        {"log cannot be written",               kLogUnwritable,        "",           0,    1,  1622},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        for (bool msiExitCodes : {false, true}) {
+            SCOPED_TRACE(std::string(c.label) + (msiExitCodes ? ", msiexitcodes" : ""));
+            fake::Reset();
+            MachineSetup setup;
+            setup.product = c.product;
+            setup.installed = c.fault == kInstalled;
+            setup.version = c.fault == kVersion421 ? "4.21" : "4.22";
+            setup.priorFix = c.fault == kPriorFixRemovalBusy;
+            Prepare(setup);
+            fake::AddFile("C:\\pkg\\cimom\\bin\\6231\\qpmreg.ini");
+            fake::AddDirectory(std::string(kShortRoot) + "\\cimom\\bin");
+            fake::AddProgram(kServerSetup, c.setupExit);
+            if (c.fault == kPriorFixRemovalBusy) fake::AddProgram(kMsiexec, 1618);
+            if (c.fault == kHealthData) fake::Fail("OsMoveFileEx", OS_ERROR_ACCESS_DENIED);
+            if (c.fault == kNoRoot) fake::Fail("OsRegOpenKeyEx", OS_ERROR_FILE_NOT_FOUND); // the first read: Root
+            if (c.fault == kLogUnwritable) fake::Fail("OsAppendToFile", OS_ERROR_ACCESS_DENIED, 0, 1000);
+            std::vector<std::string> words = {"silent"};
+            if (msiExitCodes) words.insert(words.begin(), "MsiExitCodes");
+            int expected = msiExitCodes ? c.msiExitCode : c.exitCode;
+            EXPECT_EQ(Run(words), expected);
+            if (c.fault != kLogUnwritable) {
+                EXPECT_EQ(LogMessages(kInstallerLog).back(), "Exiting with code " + std::to_string(expected));
+            }
+        }
+    }
+}
+
+TEST_F(RunSequenceTest, ALogThatCannotTakeTheFirstLineEndsTheRunBeforeAnythingElse)
+{
+    const struct {
+        const char* label;
+        bool visible;
+        size_t dialogs;
+    } cases[] = {
+        {"someone sees the desktop", true, 1},
+        {"no one sees it", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fake::Reset();
+        Prepare(MachineSetup{});
+        fake::SetDialogsVisible(c.visible);
+        fake::Fail("OsAppendToFile", OS_ERROR_ACCESS_DENIED, 0, 1000);
+        EXPECT_EQ(Run({"silent"}), 1);
+        ASSERT_EQ(fake::Dialogs().size(), c.dialogs);
+        if (c.dialogs) EXPECT_EQ(fake::Dialogs()[0].caption, "Application Execution Error");
+        EXPECT_TRUE(fake::StartedProcesses().empty());
+        EXPECT_TRUE(fake::ServiceRequests().empty());
+    }
+}
+
+TEST_F(RunSequenceTest, LinesLostAfterTheFirstDoNotChangeTheExitCode)
+{
+    Prepare(MachineSetup{});
+    fake::SetDialogsVisible(false);
+    fake::Fail("OsAppendToFile", OS_ERROR_ACCESS_DENIED, 1, 1000);
+    EXPECT_EQ(Run({"silent"}), 0);
+    EXPECT_EQ(Programs(), (std::vector<std::string>{kExtraFix, kServerSetup}));
+}
+
+TEST_F(RunSequenceTest, TheFirstLineNamesTheVersionAndTheWordsAndTheRunLetsGoOfTheMachine)
+{
+    const struct {
+        std::vector<std::string> words;
+        const char* version;
+        const char* first;
+    } cases[] = {
+        {{"silent", "donotstopservices", "msiexitcodes"},
+         "1.0.0.0",
+         "tarsenel 1.0.0.0 started with the words: silent donotstopservices msiexitcodes"},
+        {{}, "1.0.0.0", "tarsenel 1.0.0.0 started with the words: "},
+        {{"LOG=C:\\My Logs\\100%.log", "silent"},
+         "2.3.4.5",
+         "tarsenel 2.3.4.5 started with the words: LOG=C:\\My Logs\\100%.log silent"},
+        {{"silent"}, "", "tarsenel (unknown version) started with the words: silent"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        fake::Reset();
+        Prepare(MachineSetup{});
+        fake::SetProgramVersion(c.version);
+        int exitCode = Run(c.words);
+        std::vector<std::string> log = LogMessages(kInstallerLog);
+        EXPECT_EQ(log.front(), c.first);
+        EXPECT_EQ(log.back(), "Exiting with code " + std::to_string(exitCode));
+        EXPECT_FALSE(fake::MutexHeld(INSTALLER_RUN_MUTEX));
+        EXPECT_EQ(fake::OpenHandleCount(), 0);
     }
 }
 

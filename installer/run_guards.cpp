@@ -1,0 +1,44 @@
+#include "installer/run_guards.h"
+
+#include <utility>
+
+#include "common/output.h"
+
+static const char kWindowsInstallerMutex[] = "Global\\_MSIExecute";
+static const OsDword kCheckEveryMs = 1000;
+
+bool ClaimSingleRun(ScopedKernelHandle* held)
+{
+    ScopedKernelHandle mutex(OsCreateMutex(INSTALLER_RUN_MUTEX));
+    // Read before anything else can change it: it tells a mutex made now from one that was there.
+    OsDword error = OsGetLastError();
+    if (!mutex.IsValid() || error == OS_ERROR_ALREADY_EXISTS) return false;
+    *held = std::move(mutex);
+    return true;
+}
+
+// A mutex that cannot be opened for another reason than its absence (access denied: made by an
+// account this one may not open) exists all the same.
+static bool IsWindowsInstallerBusy()
+{
+    ScopedKernelHandle mutex(OsOpenMutex(kWindowsInstallerMutex));
+    return mutex.IsValid() || OsGetLastError() != OS_ERROR_FILE_NOT_FOUND;
+}
+
+bool WaitForWindowsInstaller(OsDword limitMs)
+{
+    if (!IsWindowsInstallerBusy()) return true;
+    ReportFormat(kToLog,
+                 "The Windows Installer is busy with another installation; waiting up to %lu minutes for it to finish",
+                 static_cast<unsigned long>(limitMs / 60000));
+    OsDword start = OsGetTickCount();
+    for (;;) {
+        OsSleep(kCheckEveryMs);
+        if (!IsWindowsInstallerBusy()) {
+            Report(kToLog, "The Windows Installer is free; the installation goes on");
+            return true;
+        }
+        // Unsigned arithmetic: right across the wrap of the tick count too.
+        if (OsGetTickCount() - start >= limitMs) return false;
+    }
+}
