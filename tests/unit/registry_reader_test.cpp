@@ -102,4 +102,53 @@ TEST_F(RegistryReaderTest, TheRegistrysOwnErrorIsReturnedAndTheKeyClosed)
     }
 }
 
+TEST_F(RegistryReaderTest, AValueIsPresentWhateverItsTypeAndLength)
+{
+    fake::SetString(kKey, "Long", std::string(300, 'x'));
+    struct Case {
+        const char* label;
+        const char* subKey;
+        const char* value;
+        RegistryView view;
+        bool present;
+    };
+    const Case cases[] = {
+        {"string", kKey, "Root", kProgramView, true},
+        {"300 characters, longer than any scratch buffer", kKey, "Long", kProgramView, true},
+        {"longer than the read buffer", kKey, "TooLong", kProgramView, true},
+        {"1024 bytes without a NUL", kKey, "FullRaw", kProgramView, true},
+        {"DWORD", kKey, "Server", kProgramView, true},
+        {"empty string", kKey, "Empty", kProgramView, true},
+        {"no data at all", kKey, "NoData", kProgramView, true},
+        {"missing value", kKey, "Agent", kProgramView, false},
+        {"missing key", "SOFTWARE\\Lumeris\\Korvane\\CurrentVersion", "Server", kProgramView, false},
+        {"value only in the 64-bit view, asked in the program's", kKey, "Only64", kProgramView, false},
+        {"value only in the 64-bit view, asked there", kKey, "Only64", kNativeView, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(IsRegistryValuePresent(OS_HKEY_LOCAL_MACHINE, c.subKey, c.value, c.view), c.present);
+        EXPECT_EQ(fake::OpenKeyCount(), 0);
+    }
+}
+
+TEST_F(RegistryReaderTest, ASizeQueryThatSaysMoreDataIsAPresentValueAndAnyOtherFailureAnAbsentOne)
+{
+    const struct {
+        const char* call;
+        long error;
+        bool present;
+    } cases[] = {
+        {"OsRegQueryValueEx", OS_ERROR_MORE_DATA, true},
+        {"OsRegQueryValueEx", OS_ERROR_ACCESS_DENIED, false},
+        {"OsRegOpenKeyEx", OS_ERROR_ACCESS_DENIED, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.call) + " " + std::to_string(c.error));
+        fake::Fail(c.call, c.error);
+        EXPECT_EQ(IsRegistryValuePresent(OS_HKEY_LOCAL_MACHINE, kKey, "Root"), c.present);
+        EXPECT_EQ(fake::OpenKeyCount(), 0);
+    }
+}
+
 } // namespace
