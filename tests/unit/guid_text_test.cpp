@@ -112,4 +112,36 @@ TEST(GuidText, OnlyThirtyTwoHexDigitsAreAPackedGuid)
     }
 }
 
+TEST(GuidText, OnlyThirtyEightCharactersInTheEightFourFourFourTwelveFormAreABracedGuid)
+{
+    const struct {
+        std::string text;
+        bool braced;
+    } cases[] = {
+        {"{12345678-ABCD-EF01-2345-6789ABCDEF01}", true},
+        {"{12345678-abcd-ef01-2345-6789abcdef01}", true},
+        {"{", false},
+        {"", false},
+        {"12345678-ABCD-EF01-2345-6789ABCDEF01", false},    // no braces
+        {"{12345678-ABCD-EF01-2345-6789ABCDEF0}", false},   // 37
+        {"{12345678-ABCD-EF01-2345-6789ABCDEF01}0", false}, // 39
+        {"{12345678-ABCD-EF01-2345-6789ABCDEF01 }", false}, // a blank for the brace
+        {"}12345678-ABCD-EF01-2345-6789ABCDEF01{", false},  // braces the wrong way round
+        {"{123456789ABCD-EF01-2345-6789ABCDEF01}", false},  // a digit for the first hyphen
+        {"{1234567-8ABCD-EF01-2345-6789ABCDEF01}", false},  // hyphen one place early
+        {"{12345678-ABCD-EF01-2345-6789ABCDEF0G}", false},  // the letter after F
+        {"{12345678-ABCD-EF01-2345-6789ABCDEF0/}", false},  // the characters beside the digits
+        {"{12345678-ABCD-EF01-2345-6789ABCDEF0:}", false},
+        {"{12345678-ABCD-EF01-2345-6789ABCDEF0@}", false},
+        {"{12345678-ABCD-EF01-2345-6789ABCDEF0`}", false},
+        {"{12345678-ABCD-EF01-2345-6789ABCDEF01} /i \\\\x\\y", false}, // a code with switches after it
+        {"/package /i \\\\x\\y /uninstall", false},
+        {"87654321DCBA10FE32547698BADCFE10", false}, // the packed form
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("\"" + c.text + "\"");
+        EXPECT_EQ(IsBracedGuid(c.text.c_str()), c.braced);
+    }
+}
+
 } // namespace
