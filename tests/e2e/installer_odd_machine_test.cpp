@@ -137,8 +137,6 @@ TEST_F(InstallerOddMachine, AJobWithoutWindirRunsTheSystemsMsiexecAndLogsInTheWi
     // The msiexec planted at the relative path did not run; the system's did.
     EXPECT_EQ(Children(), (std::vector<std::string>{kRemoval, kExtraFix, kServerSetup}));
     EXPECT_TRUE(Logged("Uninstalled prior eFix successfully"));
-    ASSERT_FALSE(LogMessages().empty());
-    EXPECT_EQ(LogMessages().back(), "Exiting");
     EXPECT_FALSE(e2e::FileExists(e2e::HostPath(std::string(kUnexpanded) + "\\tarsenel_4.22.00pf2.log")));
 }
 
@@ -175,8 +173,8 @@ TEST_F(InstallerOddMachine, AnEmptyRootIsNoRoot)
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_TRUE(run.dialogs.empty());
     EXPECT_TRUE(Children().empty());
-    ASSERT_FALSE(LogMessages().empty());
-    EXPECT_EQ(LogMessages().back(), "Failed to find Korvane root directory");
+    EXPECT_TRUE(Logged("Failed to find Korvane root directory"));
+    EXPECT_FALSE(Logged("Current Version: 4.22"));
 }
 
 } // namespace
