@@ -13,12 +13,7 @@ bool GetSystemDirectoryPath(char* directory, size_t size)
 {
     char windowsDirectory[256];
     return GetWindowsDirectoryPath(windowsDirectory, sizeof windowsDirectory) &&
-           GetSystemDirectoryIn(windowsDirectory, directory, size);
-}
-
-bool GetSystemDirectoryIn(const char* windowsDirectory, char* directory, size_t size)
-{
-    return JoinPath(directory, size, windowsDirectory, "system32");
+           JoinPath(directory, size, windowsDirectory, "system32");
 }
 
 bool GetCurrentDirectoryPath(char* directory, size_t size)

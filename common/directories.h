@@ -12,12 +12,9 @@
 // choosing; either way it would run the msiexec found there with administrator rights.
 bool GetWindowsDirectoryPath(char* directory, size_t size);
 
-// The system directory, the Windows directory and "system32": where the maintenance tool starts the
-// Windows Installer from, and in.
+// The system directory, the Windows directory and "system32": where both programs start the Windows
+// Installer from.
 bool GetSystemDirectoryPath(char* directory, size_t size);
-
-// The system directory below a Windows directory already read: "<windows directory>\system32".
-bool GetSystemDirectoryIn(const char* windowsDirectory, char* directory, size_t size);
 
 // The current directory (GetCurrentDirectoryA): the unpacked package folder, for the installer.
 bool GetCurrentDirectoryPath(char* directory, size_t size);

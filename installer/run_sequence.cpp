@@ -147,13 +147,11 @@ static bool RemovePriorFix(const InstallOptions* options, OsDword* exitCode)
     *exitCode = kExitCodeUnknown;
     if (!IsPriorFixInstalled()) return true;
     Report(kToLog, "Removing prior eFix");
-    char windowsDirectory[256];
     char systemDirectory[256];
     char msiexec[256];
     char command[768];
     bool formed =
-        GetWindowsDirectoryPath(windowsDirectory, sizeof windowsDirectory) &&
-        GetSystemDirectoryIn(windowsDirectory, systemDirectory, sizeof systemDirectory) &&
+        GetSystemDirectoryPath(systemDirectory, sizeof systemDirectory) &&
         GetMsiexecPath(systemDirectory, msiexec, sizeof msiexec) &&
         FormatText(command, sizeof command, "\"%s\" /x %s /qn REBOOT=ReallySuppress", msiexec, kPriorFixProductCode);
     if (!formed || !RunSucceeded(command, kCommandAsGiven, kInstallerUnknownProduct, exitCode)) {
