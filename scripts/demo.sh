@@ -267,19 +267,19 @@ REG
 wine sc start QRBSERVER >/dev/null 2>&1
 
 say "7. The silent inventory"
-rm -f "$drive/windows/temp/qxfix-inventory.log"
-run 'C:\' 'velbrin.exe SILENT LOG=C:\Windows\Temp\qxfix-inventory.log LIST'
-echo "C:\\Windows\\Temp\\qxfix-inventory.log (-> marks a tab, each line ends in CR LF):"
-sed -e 's/\r$//' -e 's/\t/-> /g' "$drive/windows/temp/qxfix-inventory.log" | indent
+rm -f "$drive/windows/qxfix-inventory.log"
+run 'C:\' 'velbrin.exe SILENT LOG=C:\Windows\qxfix-inventory.log LIST'
+echo "C:\\Windows\\qxfix-inventory.log (-> marks a tab, each line ends in CR LF):"
+sed -e 's/\r$//' -e 's/\t/-> /g' "$drive/windows/qxfix-inventory.log" | indent
 note "Into a folder that does not exist, the inventory collects nothing and says so with exit code 1 (and, \
 from a console, a dialog for each line it could not write):"
 run 'C:\' 'velbrin.exe SILENT LOG=C:\Missing\qxfix-inventory.log LIST'
 
 say "8. Removing the patch with the maintenance tool"
-run 'C:\' 'velbrin.exe SILENT LOG=C:\Windows\Temp\qxfix-remove.log REMOVE kvn4.22.00pf2'
+run 'C:\' 'velbrin.exe SILENT LOG=C:\Windows\qxfix-remove.log REMOVE kvn4.22.00pf2'
 started
-echo "C:\\Windows\\Temp\\qxfix-remove.log:"
-indent < "$drive/windows/temp/qxfix-remove.log"
+echo "C:\\Windows\\qxfix-remove.log:"
+indent < "$drive/windows/qxfix-remove.log"
 note "The maintenance tool never writes the registry: the detection value goes only when the patch's own \
 uninstall removes it. The stand-in msiexec removed nothing, so it is still there:"
 run 'C:\' 'reg query "HKLM\SOFTWARE\Zentrik\Korvane\KorvaneQX\Patches\kvn4.22.00pf2" /v qxFix /reg:32'
