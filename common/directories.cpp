@@ -5,20 +5,15 @@
 
 bool GetWindowsDirectoryPath(char* directory, size_t size)
 {
-    OsDword needed = OsExpandEnvironmentStrings("%windir%", directory, static_cast<OsDword>(size));
-    return needed != 0 && needed <= size;
+    OsDword length = OsGetSystemWindowsDirectory(directory, static_cast<OsDword>(size));
+    return length != 0 && length < size;
 }
 
 bool GetSystemDirectoryPath(char* directory, size_t size)
 {
     char windowsDirectory[256];
-    OsDword length = OsGetWindowsDirectory(windowsDirectory, sizeof windowsDirectory);
-    return length != 0 && length < sizeof windowsDirectory && GetSystemDirectoryIn(windowsDirectory, directory, size);
-}
-
-bool GetSystemDirectoryIn(const char* windowsDirectory, char* directory, size_t size)
-{
-    return JoinPath(directory, size, windowsDirectory, "system32");
+    return GetWindowsDirectoryPath(windowsDirectory, sizeof windowsDirectory) &&
+           JoinPath(directory, size, windowsDirectory, "system32");
 }
 
 bool GetCurrentDirectoryPath(char* directory, size_t size)

@@ -61,3 +61,18 @@ bool IsPackedGuid(const char* text)
         if (length == kPackedGuidLength || !IsHexDigit(text[length])) return false;
     return length == kPackedGuidLength;
 }
+
+// What each position of a braced GUID holds: "x" a hexadecimal digit, any other the character itself.
+static const char kBracedForm[] = "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}";
+static_assert(sizeof kBracedForm == kBracedGuidLength + 1, "braced form");
+
+bool IsBracedGuid(const char* text)
+{
+    int length = 0;
+    for (; text[length] != 0; ++length) {
+        if (length == kBracedGuidLength) return false;
+        char form = kBracedForm[length];
+        if (form == 'x' ? !IsHexDigit(text[length]) : text[length] != form) return false;
+    }
+    return length == kBracedGuidLength;
+}

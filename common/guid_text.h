@@ -2,7 +2,7 @@
 // {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX} and the packed 32-character form of its registry key names.
 // Both conversions are plain character permutations: they test neither braces, hyphens nor hex
 // digits, keep the letter case, and read no further than the end of a short input. A caller that
-// needs a real GUID tests the packed text first with IsPackedGuid.
+// needs a real GUID tests the text first with IsPackedGuid or IsBracedGuid.
 #ifndef COMMON_GUID_TEXT_H
 #define COMMON_GUID_TEXT_H
 
@@ -23,5 +23,10 @@ void UnpackGuid(const char* packed, char* guid, size_t size);
 // True when text is a packed GUID as the Windows Installer names its keys: exactly 32 hexadecimal
 // digits, in either letter case. Only such a text unpacks to a GUID.
 bool IsPackedGuid(const char* text);
+
+// True when text is a braced GUID: exactly 38 characters, "{", hexadecimal digits in groups of 8, 4,
+// 4, 4 and 12 joined by "-", and "}". Only such a text may stand in a Windows Installer command line
+// as a product or patch code: any other would be read as switches of its own.
+bool IsBracedGuid(const char* text);
 
 #endif

@@ -25,17 +25,38 @@ static long ReadValueAsText(OsKey key, const char* valueName, OsDword size, char
     return OS_ERROR_SUCCESS;
 }
 
+// Opens subKey below root for reading in the view given, and asks the value's size into *size.
+// Returns the registry's result; *key is open, for the caller to close, when it is OS_ERROR_SUCCESS
+// or the size query's own error.
+static long OpenAndQuerySize(OsKey root, const char* subKey, const char* valueName, RegistryView view, OsKey* key,
+                             OsDword* size)
+{
+    long result = OsRegOpenKeyEx(root, subKey, 0, OS_KEY_READ | static_cast<OsDword>(view), key);
+    if (result != OS_ERROR_SUCCESS) {
+        *key = nullptr;
+        return result;
+    }
+    *size = 0;
+    return OsRegQueryValueEx(*key, valueName, nullptr, nullptr, size);
+}
+
 int ReadRegistryString(OsKey root, const char* subKey, const char* valueName, char* destination, size_t destinationSize,
                        RegistryView view)
 {
     OsKey key = nullptr;
-    long result = OsRegOpenKeyEx(root, subKey, 0, OS_KEY_READ | static_cast<OsDword>(view), &key);
-    if (result != OS_ERROR_SUCCESS) return static_cast<int>(result);
-
     OsDword size = 0;
-    result = OsRegQueryValueEx(key, valueName, nullptr, nullptr, &size);
+    long result = OpenAndQuerySize(root, subKey, valueName, view, &key, &size);
     if (result == OS_ERROR_SUCCESS) result = ReadValueAsText(key, valueName, size, destination, destinationSize);
-
-    OsRegCloseKey(key);
+    if (key != nullptr) OsRegCloseKey(key);
     return static_cast<int>(result);
+}
+
+bool IsRegistryValuePresent(OsKey root, const char* subKey, const char* valueName, RegistryView view)
+{
+    OsKey key = nullptr;
+    OsDword size = 0;
+    long result = OpenAndQuerySize(root, subKey, valueName, view, &key, &size);
+    if (key != nullptr) OsRegCloseKey(key);
+    // A size query has no buffer to overflow; should one still say "more data", the value is there.
+    return result == OS_ERROR_SUCCESS || result == OS_ERROR_MORE_DATA;
 }

@@ -1,5 +1,5 @@
-// Reads one named registry value as text: the product's root, version and roles, and whether a prior
-// fix or this patch is installed.
+// Reads one named registry value as text (the product's root and version), or tells whether one is
+// there at all (the product's roles, and whether a prior fix or this patch is installed).
 #ifndef INSTALLER_REGISTRY_READER_H
 #define INSTALLER_REGISTRY_READER_H
 
@@ -19,5 +19,11 @@ enum RegistryView { kProgramView = 0, kNativeView = OS_KEY_WOW64_64KEY };
 // buffer) is a failed read too (OS_ERROR_MORE_DATA). On any failure the destination is left untouched.
 int ReadRegistryString(OsKey root, const char* subKey, const char* valueName, char* destination, size_t destinationSize,
                        RegistryView view = kProgramView);
+
+// Whether the value is there below root, in the view given, whatever its type and however long its
+// data: only its size is asked for, and nothing is read. A key or value that cannot be opened or
+// asked counts as absent.
+[[nodiscard]] bool IsRegistryValuePresent(OsKey root, const char* subKey, const char* valueName,
+                                          RegistryView view = kProgramView);
 
 #endif

@@ -77,10 +77,12 @@ static bool RunSucceeded(const char* command, CommandPlace place, OsDword alsoSu
 }
 
 // The product root, and the short form that the file paths are built from. When no short form can
-// be had, the long root serves: a path must never be built on an empty root.
+// be had, the long root serves: a path must never be built on an empty root, so an empty Root is no
+// root at all.
 static bool ReadProductRoot(char* productRoot, size_t rootSize, char* shortRoot, size_t shortSize)
 {
-    if (ReadRegistryString(OS_HKEY_LOCAL_MACHINE, PRODUCT_KEY, "Root", productRoot, rootSize) != OS_ERROR_SUCCESS) {
+    if (ReadRegistryString(OS_HKEY_LOCAL_MACHINE, PRODUCT_KEY, "Root", productRoot, rootSize) != OS_ERROR_SUCCESS ||
+        productRoot[0] == 0) {
         Report(kToLog, "Failed to find Korvane root directory");
         return false;
     }
@@ -90,11 +92,10 @@ static bool ReadProductRoot(char* productRoot, size_t rootSize, char* shortRoot,
     return true;
 }
 
-// Whether the value is there, whatever it holds.
+// Whether the value is there, whatever it holds and however long.
 static bool IsPresent(const char* key, const char* value)
 {
-    char scratch[260];
-    return ReadRegistryString(OS_HKEY_LOCAL_MACHINE, key, value, scratch, sizeof scratch) == OS_ERROR_SUCCESS;
+    return IsRegistryValuePresent(OS_HKEY_LOCAL_MACHINE, key, value);
 }
 
 // Only this one product version takes the patch; the refusal is shown in every mode, because going on
@@ -131,13 +132,10 @@ static bool IsPriorFixInstalled()
     PackGuid(kPriorFixProductCode, packed, sizeof packed);
     FormatText(caInstallPropertiesKey, sizeof caInstallPropertiesKey,
                INSTALLER_USER_DATA_PATH INSTALLER_MACHINE_ACCOUNT "\\Products\\%s\\InstallProperties", packed);
-    char scratch[260];
     // The bare product-code key right below HKEY_LOCAL_MACHINE, which Windows never makes, is read
     // too, because the fix's own installers have always looked there.
-    return ReadRegistryString(OS_HKEY_LOCAL_MACHINE, kPriorFixProductCode, "LocalPackage", scratch, sizeof scratch) ==
-               OS_ERROR_SUCCESS ||
-           ReadRegistryString(OS_HKEY_LOCAL_MACHINE, caInstallPropertiesKey, "LocalPackage", scratch, sizeof scratch,
-                              kNativeView) == OS_ERROR_SUCCESS;
+    return IsRegistryValuePresent(OS_HKEY_LOCAL_MACHINE, kPriorFixProductCode, "LocalPackage") ||
+           IsRegistryValuePresent(OS_HKEY_LOCAL_MACHINE, caInstallPropertiesKey, "LocalPackage", kNativeView);
 }
 
 // A prior emergency fix on a server is removed with the Windows Installer first, with no restart in
@@ -149,13 +147,11 @@ static bool RemovePriorFix(const InstallOptions* options, OsDword* exitCode)
     *exitCode = kExitCodeUnknown;
     if (!IsPriorFixInstalled()) return true;
     Report(kToLog, "Removing prior eFix");
-    char windowsDirectory[256];
     char systemDirectory[256];
     char msiexec[256];
     char command[768];
     bool formed =
-        GetWindowsDirectoryPath(windowsDirectory, sizeof windowsDirectory) &&
-        GetSystemDirectoryIn(windowsDirectory, systemDirectory, sizeof systemDirectory) &&
+        GetSystemDirectoryPath(systemDirectory, sizeof systemDirectory) &&
         GetMsiexecPath(systemDirectory, msiexec, sizeof msiexec) &&
         FormatText(command, sizeof command, "\"%s\" /x %s /qn REBOOT=ReallySuppress", msiexec, kPriorFixProductCode);
     if (!formed || !RunSucceeded(command, kCommandAsGiven, kInstallerUnknownProduct, exitCode)) {

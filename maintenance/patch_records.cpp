@@ -87,12 +87,16 @@ static void StorePatchValue(PatchRecord* record, const char* valueName, const ch
         CopyTextCut(record->group, sizeof record->group, data);
         ReportFormat(kToDebugLog, "Group has been set to %s for qxFix %s", record->group, record->name);
     } else if (CompareIgnoreCase(valueName, "BaseProductCode") == 0) {
-        if (!CopyText(record->baseProductCode, sizeof record->baseProductCode, data)) {
+        // Only a braced GUID is a product code. Any other text would be looked up as one and reach the
+        // Windows Installer's command line as switches of its own; the record is then one without a
+        // product code, so no patch code is found for it and it is never removed.
+        if (!IsBracedGuid(data)) {
             record->baseProductCode[0] = 0;
-            ReportFormat(kToDebugLog, "BaseProductCode of qxFix %s is longer than %d characters and is left empty",
-                         record->name, static_cast<int>(sizeof record->baseProductCode) - 1);
+            ReportFormat(kToDebugLog, "BaseProductCode of qxFix %s is not a braced GUID and is left empty: %s",
+                         record->name, data);
             return;
         }
+        CopyText(record->baseProductCode, sizeof record->baseProductCode, data);
         ReportFormat(kToDebugLog, "BaseProductCode has been set to %s for qxFix %s", record->baseProductCode,
                      record->name);
     }

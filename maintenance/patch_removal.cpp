@@ -2,9 +2,10 @@
 
 #include "common/child_process.h"
 #include "common/directories.h"
-#include "common/windows_installer.h"
+#include "common/guid_text.h"
 #include "common/output.h"
 #include "common/text.h"
+#include "common/windows_installer.h"
 #include "platform/os.h"
 
 // The system directory and the command line a removal is started with.
@@ -33,13 +34,14 @@ static ProcessStart RunExe(const char* directory, const char* command, OsDword* 
 }
 
 // Runs command (the record's own uninstallCommand) from the system directory. Succeeds when the
-// Windows Installer ran and reported success; fails when the record has no patch code, the process
-// could not be started, or it ended with an error.
+// Windows Installer ran and reported success; fails when the record has no product code or patch
+// code that is a braced GUID, the process could not be started, or it ended with an error.
 static RemovalResult UninstallPatch(const char* command, const PatchRecord* record)
 {
     ReportFormat(kToLogThenConsole, "Attempting to uninstall %s", record->name);
-    if (record->packageCode[0] == 0) {
-        // Without its patch code the Windows Installer would be asked to remove nothing in particular.
+    if (!IsBracedGuid(record->baseProductCode) || !IsBracedGuid(record->packageCode)) {
+        // Without its codes the Windows Installer would be asked to remove nothing in particular, and
+        // any other text in their place would reach it as switches of its own.
         ReportFormat(kToLogThenConsole, "The patch code of qxFix %s was not found. Unable to uninstall.", record->name);
         return kRemovalFailed;
     }

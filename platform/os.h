@@ -47,15 +47,14 @@ struct OsSystemTime {
 };
 void OsGetLocalTime(OsSystemTime* time);
 
-// ---- Environment and directories ----
-// ExpandEnvironmentStringsA: returns the size the expansion needs, terminating NUL included; when
-// that is larger than size the buffer does not hold the whole expansion. 0 on failure.
-OsDword OsExpandEnvironmentStrings(const char* source, char* destination, OsDword size);
+// ---- Directories ----
 // GetCurrentDirectoryA: the length written (no NUL), or the size needed when the buffer is too
 // small, or 0 on failure.
 OsDword OsGetCurrentDirectory(OsDword size, char* buffer);
-// GetWindowsDirectoryA: as GetCurrentDirectoryA, but with the buffer first.
-OsDword OsGetWindowsDirectory(char* buffer, OsDword size);
+// GetSystemWindowsDirectoryA: the machine's own Windows directory, as the system reports it (never
+// taken from the environment, and on a terminal server not a user's private one); as
+// GetCurrentDirectoryA, but with the buffer first.
+OsDword OsGetSystemWindowsDirectory(char* buffer, OsDword size);
 // GetShortPathNameA: the length written (no NUL), or the size needed when the buffer is too small,
 // or 0 on failure.
 OsDword OsGetShortPathName(const char* longPath, char* shortPath, OsDword size);
@@ -68,8 +67,9 @@ int OsCopyFile(const char* existingFile, const char* newFile, int failIfExists);
 // ---- Log files (CreateFileA, WriteFile, CloseHandle) ----
 // Appends length bytes to the file at path, creating it when it is missing, with one write through a
 // handle opened for appending only (FILE_APPEND_DATA, shared for reading and writing): the bytes land
-// whole at the end of the file even while other processes append to it. Nonzero when the file could
-// be opened; a failed write is not reported, as a log line is all it would lose.
+// whole at the end of the file even while other processes append to it. Nonzero when every byte was
+// written; 0 when the file could not be opened or the write failed or fell short (a full disk), which
+// may leave part of the bytes at the end of the file.
 int OsAppendToFile(const char* path, const char* data, size_t length);
 
 // ---- Standard output (the C runtime's stdout) ----

@@ -80,14 +80,9 @@ static_assert(OS_SC_MANAGER_ALL_ACCESS == SC_MANAGER_ALL_ACCESS && OS_SERVICE_AL
 
 void OsGetLocalTime(OsSystemTime* time) { GetLocalTime(reinterpret_cast<SYSTEMTIME*>(time)); }
 
-OsDword OsExpandEnvironmentStrings(const char* source, char* destination, OsDword size)
-{
-    return ExpandEnvironmentStringsA(source, destination, size);
-}
-
 OsDword OsGetCurrentDirectory(OsDword size, char* buffer) { return GetCurrentDirectoryA(size, buffer); }
 
-OsDword OsGetWindowsDirectory(char* buffer, OsDword size) { return GetWindowsDirectoryA(buffer, size); }
+OsDword OsGetSystemWindowsDirectory(char* buffer, OsDword size) { return GetSystemWindowsDirectoryA(buffer, size); }
 
 OsDword OsGetShortPathName(const char* longPath, char* shortPath, OsDword size)
 {
@@ -119,10 +114,11 @@ int OsAppendToFile(const char* path, const char* data, size_t length)
     lock.OffsetHigh = kAppendLockOffsetHigh;
     BOOL locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lock);
     DWORD written = 0;
-    WriteFile(file, data, static_cast<DWORD>(length), &written, nullptr);
+    BOOL wrote = WriteFile(file, data, static_cast<DWORD>(length), &written, nullptr);
     if (locked) UnlockFileEx(file, 0, 1, 0, &lock);
     CloseHandle(file);
-    return 1;
+    // On a full disk the write fails, or writes only the bytes that still fit.
+    return wrote && written == length;
 }
 
 void OsWriteStdout(const char* data, size_t length)

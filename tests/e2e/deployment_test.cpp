@@ -28,18 +28,18 @@ const char kTargetVersion[] = "reg query \"HKLM\\SOFTWARE\\Zentrik\\Korvane\\Cur
 const char kTargetRole[] = "reg query \"HKLM\\SOFTWARE\\Lumeris\\Korvane\\CurrentVersion\" /reg:32";
 const char kSilent[] = "tarsenel.exe silent";
 const char kSilentNoReboot[] = "tarsenel.exe silent noreboot";
-const char kSilentMsiLog[] = "tarsenel.exe silent noreboot log=C:\\Windows\\Temp\\kvn4.22.00pf2-msi.log";
+const char kSilentMsiLog[] = "tarsenel.exe silent noreboot log=C:\\Windows\\kvn4.22.00pf2-msi.log";
 const char kDetect[] = "reg query \"HKLM\\SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\kvn4.22.00pf2\" /v qxFix "
                        "/reg:32";
 const char kStartServer[] = "sc start QRBSERVER";
-const char kRemove[] = "velbrin.exe SILENT LOG=C:\\Windows\\Temp\\qxfix-remove.log REMOVE kvn4.22.00pf2";
-const char kInventory[] = "velbrin.exe SILENT LOG=C:\\Windows\\Temp\\qxfix-inventory.log LIST";
+const char kRemove[] = "velbrin.exe SILENT LOG=C:\\Windows\\qxfix-remove.log REMOVE kvn4.22.00pf2";
+const char kInventory[] = "velbrin.exe SILENT LOG=C:\\Windows\\qxfix-inventory.log LIST";
 
 const char kPackage[] = "C:\\kvn4.22.00pf2"; // the unpacked package folder
 const char kRecord[] = "C:\\deployment-children.txt";
 const char kInstallerLog[] = "C:\\windows\\tarsenel_4.22.00pf2.log";
-const char kInventoryLog[] = "C:\\windows\\temp\\qxfix-inventory.log"; // the paths as velbrin lowers them
-const char kRemoveLog[] = "C:\\windows\\temp\\qxfix-remove.log";
+const char kInventoryLog[] = "C:\\windows\\qxfix-inventory.log"; // the paths as velbrin lowers them
+const char kRemoveLog[] = "C:\\windows\\qxfix-remove.log";
 const char kCaption[] = "kvn4.22.00pf2 QX Critical Fix (qxFix)";
 
 std::string ReadmeSection()
@@ -220,7 +220,7 @@ TEST_F(Deployment, SilentCommandsInstallOnAServerAndTheDetectionCommandThenFinds
     } cases[] = {
         {kSilent, "C:\\windows\\kvn4.22.00pf2.log"},
         {kSilentNoReboot, "C:\\windows\\kvn4.22.00pf2.log"},
-        {kSilentMsiLog, "c:\\windows\\temp\\kvn4.22.00pf2-msi.log"},
+        {kSilentMsiLog, "c:\\windows\\kvn4.22.00pf2-msi.log"},
     };
     bool first = true;
     for (const auto& c : cases) {

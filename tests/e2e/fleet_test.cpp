@@ -38,8 +38,17 @@ const int kJobTimeLimitMs = 30000;
 // The marker that hold_mutex.exe keeps while it holds the Windows Installer's mutex.
 const char kHeldMarker[] = "C:\\e2e\\msiexecute.held";
 
+// A Korvane 4.22 Agent without the patch.
+e2e::KorvaneMachine Agent()
+{
+    e2e::KorvaneMachine agent;
+    agent.server = false;
+    agent.agent = true;
+    return agent;
+}
+
 const e2e::KorvaneMachine kServer;
-const e2e::KorvaneMachine kAgent = {false, true};
+const e2e::KorvaneMachine kAgent = Agent();
 
 // What the setup stand-in records when the run starts it from the package folder with the Windows
 // Installer's user interface switch given ("", "/qn ", "/qb ") and no restart.
@@ -213,7 +222,8 @@ TEST_F(Fleet, EachRunEndsWithTheExitCodeOfItsOutcomeInItsLastLogLine)
     agentOf421.version = "4.21";
     e2e::KorvaneMachine serverWithPriorFix = kServer;
     serverWithPriorFix.priorFix = true;
-    const e2e::KorvaneMachine neither = {false, false};
+    e2e::KorvaneMachine neither = kAgent;
+    neither.agent = false;
     const std::vector<std::string> silent = {"silent", "msiexitcodes"};
     // For the outcomes of the setup: services stopped and started again take seconds, and tell nothing here.
     const std::vector<std::string> quick = {"silent", "donotstopservices", "msiexitcodes"};

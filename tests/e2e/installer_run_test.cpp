@@ -19,6 +19,10 @@ const char kPackage[] = "C:\\Korvane Package"; // a package folder whose path ho
 const char kRecord[] = "C:\\tarsenel-children.txt";
 const char kLog[] = "C:\\windows\\tarsenel_4.22.00pf2.log";
 const char kCaption[] = "kvn4.22.00pf2 QX Critical Fix (qxFix)";
+const char kPriorFixRemovalLine[] =
+    "msiexec.exe|\"C:\\windows\\system32\\msiexec\" /x {5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8} "
+    "/qn REBOOT=ReallySuppress|C:\\Korvane Package";
+const char kExtraFixLine[] = "QF51730b.exe|\"C:\\Korvane Package\\QF51730b.exe\" -s -a -s|C:\\Korvane Package";
 const char kServerSetupLine[] =
     "kvn4.22.00pf2Server.exe|\"C:\\Korvane Package\\kvn4.22.00pf2Server.exe\" -SMS /V\"/qn REBOOT=ReallySuppress "
     "/L+ C:\\windows\\kvn4.22.00pf2.log QXFIX=1\"|C:\\Korvane Package";
@@ -235,6 +239,74 @@ TEST_F(InstallerRun, LogPathWithABlankReachesTheWindowsInstallerQuoted)
     EXPECT_EQ(Children()[1], "kvn4.22.00pf2Server.exe|\"C:\\Korvane Package\\kvn4.22.00pf2Server.exe\" " + command +
                                  "|C:\\Korvane Package");
     EXPECT_TRUE(Logged("Install Command: kvn4.22.00pf2Server.exe " + command));
+}
+
+TEST_F(InstallerRun, AJobWithoutWindirRunsTheSystemsMsiexecAndLogsInTheWindowsDirectory)
+{
+    // Wine gives every program "windir" from the registry, whatever the Linux environment holds; a
+    // parent that takes it out, as some agents and "runas /env" do, is what leaves a job without it.
+    const std::string withoutWindir = "set windir=&& ";
+    std::string environment;
+    ASSERT_EQ(e2e::Wine("wine cmd /c '" + withoutWindir + "set'", &environment), 0);
+    ASSERT_EQ(environment.find("\nwindir="), std::string::npos) << environment;
+    ASSERT_NE(environment.find("\nSystemRoot="), std::string::npos) << environment;
+    // Where a Windows directory taken from such an environment would lead: "%windir%" as it stands,
+    // below the package folder.
+    const std::string unexpanded = std::string(kPackage) + "\\%windir%";
+    e2e::MakeDirectories(e2e::HostPath(unexpanded + "\\system32"));
+    e2e::CopyFile(e2e::TestProgram("standin.exe"), e2e::HostPath(unexpanded + "\\system32\\msiexec.exe"));
+    // The installer where cmd takes its path without quotes.
+    e2e::MakeDirectories(e2e::HostPath("C:\\without-windir"));
+    e2e::CopyFile(e2e::DistProgram("tarsenel.exe"), e2e::HostPath("C:\\without-windir\\tarsenel.exe"));
+
+    e2e::KorvaneMachine product;
+    product.priorFix = true;
+    TRACED(e2e::InstallKorvane(product));
+    e2e::RunResult run = e2e::Run("cmd", {"/c", withoutWindir + "C:\\without-windir\\tarsenel.exe silent"}, kPackage,
+                                  {{"STANDIN_RECORD", kRecord}});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(run.dialogs.empty());
+    // The msiexec planted at the relative path did not run; the system's did.
+    EXPECT_EQ(Children(), (std::vector<std::string>{kPriorFixRemovalLine, kExtraFixLine, kServerSetupLine}));
+    EXPECT_TRUE(Logged("Uninstalled prior eFix successfully"));
+    EXPECT_FALSE(e2e::FileExists(e2e::HostPath(unexpanded + "\\tarsenel_4.22.00pf2.log")));
+}
+
+TEST_F(InstallerRun, ValuesTestedForPresenceCountHoweverLongTheyAre)
+{
+    // Longer than the 260-byte buffer that presence reads once went through: Server, LocalPackage.
+    e2e::KorvaneMachine product;
+    product.priorFix = true;
+    product.markerText = std::string(300, 'v');
+    TRACED(e2e::InstallKorvane(product));
+    e2e::RunResult run = Run({"silent"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Children(), (std::vector<std::string>{kPriorFixRemovalLine, kExtraFixLine, kServerSetupLine}));
+
+    // A machine patched already, whose qxFix value is as long.
+    TRACED(SetUp());
+    product.patched = true;
+    TRACED(e2e::InstallKorvane(product));
+    run = Run({"silent"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_TRUE(run.dialogs.empty());
+    EXPECT_TRUE(Children().empty());
+    EXPECT_TRUE(Logged("kvn4.22.00pf2 Server patch already installed"));
+}
+
+TEST_F(InstallerRun, AnEmptyRootIsNoRoot)
+{
+    e2e::KorvaneMachine product;
+    product.root = "";
+    TRACED(e2e::InstallKorvane(product));
+    e2e::RunResult run = Run({"silent"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_TRUE(run.dialogs.empty());
+    EXPECT_TRUE(Children().empty());
+    EXPECT_TRUE(Logged("Failed to find Korvane root directory"));
+    EXPECT_FALSE(Logged("Current Version: 4.22"));
+    EXPECT_EQ(support_->State(), OS_SERVICE_RUNNING);
+    EXPECT_EQ(server_->State(), OS_SERVICE_RUNNING);
 }
 
 } // namespace

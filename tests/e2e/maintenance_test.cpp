@@ -3,6 +3,7 @@
 // records its command line and exits with the code a test chooses.
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
@@ -82,6 +83,46 @@ std::string Recorded(const std::string& patchCode)
            patchCode + " /passive /norestart|C:\\windows\\system32";
 }
 
+// Drive L: mapped to a folder that holds inv.log on a full disk, for as long as the object lives.
+// Where a file system can be mounted, the folder is a 16 KB tmpfs, filled but for room bytes after
+// the log's earlier lines; elsewhere the log is a link to /dev/full, which takes no byte at all.
+class FullDrive
+{
+  public:
+    explicit FullDrive(size_t room) : folder_(e2e::Prefix() + "-full-drive")
+    {
+        Shell("umount '" + folder_ + "' 2>/dev/null; rm -rf '" + folder_ + "' && mkdir -p '" + folder_ + "'");
+        mounted_ = Shell("mount -t tmpfs -o size=16k tmpfs '" + folder_ + "' 2>/dev/null") == 0;
+        if (mounted_) {
+            // Three of its four pages for another file, and the fourth for the log but room bytes.
+            e2e::WriteFile(folder_ + "/other", std::string(3 * kPage, 'o'));
+            e2e::WriteFile(Log(), std::string(kPage - room, 'x'));
+        } else {
+            Shell("ln -s /dev/full '" + Log() + "'");
+        }
+        Shell("ln -sfn '" + folder_ + "' '" + Drive() + "'");
+    }
+    ~FullDrive()
+    {
+        e2e::RemoveFile(Drive());
+        if (mounted_) Shell("umount '" + folder_ + "' || umount -l '" + folder_ + "'");
+        Shell("rm -rf '" + folder_ + "'");
+    }
+    FullDrive(const FullDrive&) = delete;
+    FullDrive& operator=(const FullDrive&) = delete;
+
+    bool Mounted() const { return mounted_; }
+    std::string Log() const { return folder_ + "/inv.log"; }
+
+  private:
+    static const size_t kPage = 4096;
+    static int Shell(const std::string& command) { return system(command.c_str()); }
+    std::string Drive() const { return e2e::Prefix() + "/dosdevices/l:"; }
+
+    std::string folder_;
+    bool mounted_ = false;
+};
+
 class Maintenance : public ::testing::Test
 {
   protected:
@@ -154,6 +195,22 @@ TEST_F(Maintenance, AnInventoryWhoseLogCannotBeWrittenExitsWithOne)
     run = Run({"LOG=C:\\missing\\inv.log", "LIST"});
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_EQ(run.out, Console(kListing));
+}
+
+TEST_F(Maintenance, AnInventoryOnAFullDriveExitsWithOne)
+{
+    // Room for less than the first line, whatever its time stamp: the line is cut inside.
+    FullDrive drive(30);
+    e2e::RunResult run = Run({"SILENT", "LOG=L:\\inv.log", "LIST"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.out, "");
+    ASSERT_FALSE(run.dialogs.empty());
+    EXPECT_EQ(run.dialogs[0].caption, "Application Execution Error");
+    if (drive.Mounted()) {
+        std::string log = e2e::ReadFile(drive.Log());
+        ASSERT_EQ(log.size(), 4096u);
+        EXPECT_EQ(log.substr(log.size() - 30).find('\n'), std::string::npos) << log.substr(log.size() - 30);
+    }
 }
 
 TEST_F(Maintenance, ListShowsEachQxFixWithItsPatchCodeFromTheWindowsInstaller)
@@ -341,6 +398,34 @@ TEST_F(MaintenanceMachines, AQxFixWhosePatchKeyIsNoPackedGuidStartsNoInstaller)
                                  ": its name is not a packed patch code";
         EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
     }
+}
+
+TEST_F(MaintenanceMachines, AProductCodeWithSwitchesInItStartsNoInstaller)
+{
+    // Packed, this text is product A's key, so the Windows Installer's record of the patch is found
+    // for it; as it stands it would give msiexec a package of its own to install.
+    const std::string code = std::string(kProductA) + " /i \\\\x\\y";
+    TRACED(e2e::ImportRegistry("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\kvn4.22.00pf2]\n"
+                               "\"Description\"=\"Fix kvn4.22.00pf2\"\n\"Group\"=\"Critical\"\n"
+                               "\"BaseProductCode\"=\"" +
+                                   std::string(kProductA) + " /i \\\\\\\\x\\\\y\"\n",
+                               e2e::View32));
+    TRACED(e2e::ImportRegistry("[HKEY_LOCAL_MACHINE" + std::string(kInstallerProductKey).substr(strlen("HKLM")) +
+                                   "\\Patches\\D3C2B1A0F5E4170628394A5B6C7D8E9F]\n"
+                                   "\"DisplayName\"=\"QX Critical Fix kvn4.22.00pf2\"\n\"Installed\"=\"20060129\"\n",
+                               e2e::View64));
+    e2e::RemoveFile(e2e::HostPath("C:\\switches.log"));
+    e2e::RunResult run = Run({"LOG=C:\\switches.log", "DEBUG", "LIST", "REMOVE", "kvn4.22.00pf2"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_FALSE(e2e::FileExists(RecordFile()));
+    EXPECT_EQ(run.out,
+              Console(std::vector<std::string>{
+                  "qxFix:\t\tkvn4.22.00pf2", "Description:\tFix kvn4.22.00pf2", "Group:\t\tCritical",
+                  "Date Installed:\t", "Package Code:\t", "Base Product:\t", "Attempting to uninstall kvn4.22.00pf2",
+                  "The patch code of qxFix kvn4.22.00pf2 was not found. Unable to uninstall."}));
+    std::vector<std::string> log = e2e::Lines(e2e::HostPath("C:\\switches.log"), true);
+    const std::string line = "BaseProductCode of qxFix kvn4.22.00pf2 is not a braced GUID and is left empty: " + code;
+    EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
 }
 
 TEST_F(Maintenance, ProgramIsA32BitConsoleExecutableRunAsInvokerWithItsVersion)

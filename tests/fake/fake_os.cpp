@@ -2,6 +2,7 @@
 #include "tests/fake/fake_os.h"
 
 #include <ctype.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -27,9 +28,8 @@ bool SameText(const std::string& a, const std::string& b) { return Lower(a) == L
 // (misspelt, or a call the fake never fails) would inject nothing and let a test pass for the wrong
 // reason, so it stops the run; so does a name the fake itself asks about that is not here.
 const char* const kFailableCalls[] = {
-    "OsExpandEnvironmentStrings",
     "OsGetCurrentDirectory",
-    "OsGetWindowsDirectory",
+    "OsGetSystemWindowsDirectory",
     "OsGetShortPathName",
     "OsMoveFileEx",
     "OsCopyFile",
@@ -219,13 +219,16 @@ std::vector<OsDword> g_sleeps;
 OsSystemTime g_localTime;
 std::string g_windowsDirectory;
 std::string g_currentDirectory;
-std::map<std::string, std::string> g_environment; // lower-case name
+// Lower-case name. The machine has an environment, but no seam call reads it: the programs ask the
+// system for the Windows directory, never the environment.
+std::map<std::string, std::string> g_environment;
 std::map<std::string, std::string> g_directories; // lower-case path -> path
 struct FileEntry {
     std::string path;
     std::string content;
 };
 std::map<std::string, FileEntry> g_files; // lower-case path
+size_t g_freeDiskSpace = SIZE_MAX;        // what appends may still add
 std::map<std::string, std::string> g_shortPaths;
 std::vector<std::string> g_delayedDeletes;
 std::vector<fake::Copy> g_copies;
@@ -441,6 +444,7 @@ void Reset()
     g_environment.clear();
     g_directories.clear();
     g_files.clear();
+    g_freeDiskSpace = SIZE_MAX;
     g_shortPaths.clear();
     g_delayedDeletes.clear();
     g_copies.clear();
@@ -573,6 +577,7 @@ void SetShortPath(const std::string& longPath, const std::string& shortPath)
 
 const std::vector<std::string>& DelayedDeletes() { return g_delayedDeletes; }
 const std::vector<Copy>& Copies() { return g_copies; }
+void SetFreeDiskSpace(size_t bytes) { g_freeDiskSpace = bytes; }
 const std::vector<Dialog>& Dialogs() { return g_dialogs; }
 
 void SetDialogsVisible(bool visible) { g_dialogsVisible = visible; }
@@ -609,42 +614,15 @@ void Fail(const std::string& call, long error, int skip, int times)
 
 void OsGetLocalTime(OsSystemTime* time) { *time = g_localTime; }
 
-OsDword OsExpandEnvironmentStrings(const char* source, char* destination, OsDword size)
-{
-    if (FailsWithLastError("OsExpandEnvironmentStrings")) return 0;
-    std::string in = source, out;
-    size_t i = 0;
-    while (i < in.size()) {
-        size_t close = in[i] == '%' ? in.find('%', i + 1) : std::string::npos;
-        if (close != std::string::npos) {
-            auto it = g_environment.find(Lower(in.substr(i + 1, close - i - 1)));
-            if (it != g_environment.end()) {
-                out += it->second;
-                i = close + 1;
-                continue;
-            }
-        }
-        out += in[i++];
-    }
-    OsDword needed = static_cast<OsDword>(out.size() + 1);
-    if (needed <= size) {
-        memcpy(destination, out.c_str(), needed);
-    } else if (size > 0) {
-        memcpy(destination, out.c_str(), size - 1); // a partial expansion, as Windows may leave
-        destination[size - 1] = 0;
-    }
-    return needed;
-}
-
 OsDword OsGetCurrentDirectory(OsDword size, char* buffer)
 {
     if (FailsWithLastError("OsGetCurrentDirectory")) return 0;
     return CopyOut(g_currentDirectory, buffer, size);
 }
 
-OsDword OsGetWindowsDirectory(char* buffer, OsDword size)
+OsDword OsGetSystemWindowsDirectory(char* buffer, OsDword size)
 {
-    if (FailsWithLastError("OsGetWindowsDirectory")) return 0;
+    if (FailsWithLastError("OsGetSystemWindowsDirectory")) return 0;
     return CopyOut(g_windowsDirectory, buffer, size);
 }
 
@@ -703,9 +681,11 @@ int OsAppendToFile(const char* path, const char* data, size_t length)
     if (!DirectoryExists(Parent(full))) return 0;
     FileEntry& file = g_files[Lower(full)];
     if (file.path.empty()) file.path = full;
-    file.content.append(data, length);
-    g_outputs.push_back(fake::Output{file.path, std::string(data, length)});
-    return 1;
+    size_t written = length < g_freeDiskSpace ? length : g_freeDiskSpace;
+    g_freeDiskSpace -= written;
+    file.content.append(data, written);
+    g_outputs.push_back(fake::Output{file.path, std::string(data, written)});
+    return written == length;
 }
 
 void OsWriteStdout(const char* data, size_t length)

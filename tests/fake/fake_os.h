@@ -79,7 +79,9 @@ const std::vector<OsDword>& Sleeps();
 void SetLocalTime(int year, int month, int day, int hour, int minute, int second);
 
 // ---- Directories, environment, files ----
-void SetWindowsDirectory(const std::string& path); // also %windir%
+// The Windows directory the system reports (GetSystemWindowsDirectory); %windir% is set to it as
+// Windows sets it, and a later SetEnvironment of windir does not change it.
+void SetWindowsDirectory(const std::string& path);
 void SetCurrentDirectory(const std::string& path);
 void SetEnvironment(const std::string& name, const std::string& value);
 void AddDirectory(const std::string& path);
@@ -93,6 +95,9 @@ struct Copy {
     std::string to;
 };
 const std::vector<Copy>& Copies();
+// The bytes that appends to files may still add, on every drive (unlimited after Reset). An append
+// that needs more writes what still fits and fails, as a write on a full disk does.
+void SetFreeDiskSpace(size_t bytes);
 
 // ---- Message boxes and standard output ----
 struct Dialog {

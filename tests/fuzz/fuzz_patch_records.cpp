@@ -1,7 +1,8 @@
 // Fuzzes the GUID conversions and the building of the patch list from odd registry data: any key
 // names, value names, value types and data, in both registry views, and any number of qxFix keys.
-// No crash, no write past a field, every field NUL-terminated within its width, a patch code only
-// from a well-formed patch key, no key left open, and the list's memory freed (the leak check).
+// No crash, no write past a field, every field NUL-terminated within its width, a product code only
+// when it is a braced GUID, a patch code only from a well-formed patch key, no key left open, and the
+// list's memory freed (the leak check).
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -161,6 +162,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             CheckField(r.group, sizeof r.group);
             CheckField(r.baseProductCode, sizeof r.baseProductCode);
             if (r.name[0] == 0) abort();
+            // A product code is either none or a braced GUID, whatever the registry held.
+            if (r.baseProductCode[0] != 0 && !IsBracedGuid(r.baseProductCode)) abort();
             // A patch code is either none or the unpacked form of a packed GUID.
             if (r.packageCode[0] != 0) {
                 char packed[kPackedGuidLength + 1];

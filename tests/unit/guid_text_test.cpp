@@ -81,34 +81,52 @@ TEST(GuidText, ShortAndOverlongInputsStayInsideTheirBuffers)
     EXPECT_STREQ(fits, "{12345678-ABCD-EF01-2345-6789ABCDEF01}");
 }
 
-TEST(GuidText, OnlyThirtyTwoHexDigitsAreAPackedGuid)
+TEST(GuidText, OnlyHexDigitsInTheirPlacesAreAPackedOrABracedGuid)
 {
     const struct {
         std::string text;
-        bool packed;
+        bool packed; // 32 hexadecimal digits
+        bool braced; // {8-4-4-4-12} hexadecimal digits
     } cases[] = {
-        {"87654321DCBA10FE32547698BADCFE10", true},
-        {"87654321dcba10fe32547698badcfe10", true},
-        {"0123456789abcdefABCDEF0123456789", true},
-        {"", false},
-        {"87654321DCBA10FE32547698BADCFE1", false},   // 31
-        {"87654321DCBA10FE32547698BADCFE10A", false}, // 33
-        {"87654321DCBA10FE32547698BADCFE1G", false},  // the letter after F
-        {"87654321DCBA10FE32547698BADCFE1g", false},
-        {std::string(32, 'Z'), false},
-        {"{12345678-ABCD-EF01-2345-6789ABCDEF01}", false},
-        {"87654321-DCBA-10FE-3254-7698BADCFE10", false},
-        {" 87654321DCBA10FE32547698BADCFE1", false},
+        {"87654321DCBA10FE32547698BADCFE10", true, false},
+        {"87654321dcba10fe32547698badcfe10", true, false},
+        {"0123456789abcdefABCDEF0123456789", true, false},
+        {"", false, false},
+        {"87654321DCBA10FE32547698BADCFE1", false, false},   // 31
+        {"87654321DCBA10FE32547698BADCFE10A", false, false}, // 33
+        {"87654321DCBA10FE32547698BADCFE1G", false, false},  // the letter after F
+        {"87654321DCBA10FE32547698BADCFE1g", false, false},
+        {std::string(32, 'Z'), false, false},
+        {"87654321-DCBA-10FE-3254-7698BADCFE10", false, false},
+        {" 87654321DCBA10FE32547698BADCFE1", false, false},
         // The characters beside the digits.
-        {"87654321DCBA10FE32547698BADCFE1/", false},
-        {"87654321DCBA10FE32547698BADCFE1:", false},
-        {"87654321DCBA10FE32547698BADCFE1@", false},
-        {"87654321DCBA10FE32547698BADCFE1`", false},
-        {std::string("87654321DCBA10FE32547698BADCFE1") + '\xC1', false},
+        {"87654321DCBA10FE32547698BADCFE1/", false, false},
+        {"87654321DCBA10FE32547698BADCFE1:", false, false},
+        {"87654321DCBA10FE32547698BADCFE1@", false, false},
+        {"87654321DCBA10FE32547698BADCFE1`", false, false},
+        {std::string("87654321DCBA10FE32547698BADCFE1") + '\xC1', false, false},
+        {"{12345678-ABCD-EF01-2345-6789ABCDEF01}", false, true},
+        {"{12345678-abcd-ef01-2345-6789abcdef01}", false, true},
+        {"{", false, false},
+        {"{12345678-ABCD-EF01-2345-6789ABCDEF0}", false, false},   // 37
+        {"{12345678-ABCD-EF01-2345-6789ABCDEF01}0", false, false}, // 39
+        {"{12345678-ABCD-EF01-2345-6789ABCDEF01 }", false, false}, // a blank for the brace
+        {"}12345678-ABCD-EF01-2345-6789ABCDEF01{", false, false},  // braces the wrong way round
+        {"{123456789ABCD-EF01-2345-6789ABCDEF01}", false, false},  // a digit for the first hyphen
+        {"{1234567-8ABCD-EF01-2345-6789ABCDEF01}", false, false},  // a hyphen one place early
+        {"{12345678-ABCD-EF01-2345-6789ABCDEF0G}", false, false},  // the letter after F
+        {"{12345678-ABCD-EF01-2345-6789ABCDEF0/}", false, false},  // the characters beside the digits
+        {"{12345678-ABCD-EF01-2345-6789ABCDEF0:}", false, false},
+        {"{12345678-ABCD-EF01-2345-6789ABCDEF0@}", false, false},
+        {"{12345678-ABCD-EF01-2345-6789ABCDEF0`}", false, false},
+        // A product code with switches after it, or switches alone.
+        {"{12345678-ABCD-EF01-2345-6789ABCDEF01} /i \\\\x\\y", false, false},
+        {"/package /i \\\\x\\y /uninstall", false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("\"" + c.text + "\"");
         EXPECT_EQ(IsPackedGuid(c.text.c_str()), c.packed);
+        EXPECT_EQ(IsBracedGuid(c.text.c_str()), c.braced);
     }
 }
 

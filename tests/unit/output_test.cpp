@@ -100,6 +100,26 @@ TEST_F(OutputTest, ALostLineIsRememberedUntilAProgramsSettingsAreChosenAgain)
     EXPECT_FALSE(LogLinesLost());
 }
 
+TEST_F(OutputTest, ALineWrittenOnlyInPartIsALostLine)
+{
+    const std::string line = "2006/1/29 18:42:5  - velbrin version: 1.0.0.0\r\n";
+    for (size_t room : {line.size(), line.size() - 1, size_t{0}}) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " of " + std::to_string(line.size()) + " bytes");
+        fake::Reset();
+        fake::SetFreeDiskSpace(room);
+        UseMaintenanceOutputSettings();
+        SetLogPath("C:\\inv.log");
+        g_outputSettings.applicationLogging = 1;
+        WriteLog("velbrin version: 1.0.0.0");
+        bool whole = room == line.size();
+        EXPECT_EQ(fake::FileContent("C:\\inv.log"), line.substr(0, room));
+        EXPECT_EQ(LogLinesLost(), !whole);
+        // The same box as for a log that cannot be opened: the line is lost either way.
+        ASSERT_EQ(fake::Dialogs().size(), whole ? 0u : 1u);
+        if (!whole) EXPECT_EQ(fake::Dialogs()[0].text, kToolOpenFailure);
+    }
+}
+
 TEST_F(OutputTest, InstallerLogPathTooLongIsNotOpened)
 {
     // A Windows directory of 240 characters leaves no room for the log's name in 255.

@@ -219,9 +219,9 @@ TEST_F(PatchRecordsTest, OversizedKeysAndValuesAreCutOrLeftOutNeverWrittenPastAF
     for (const char* line : {
              "qxFix key kvn4.22.00pf2-extended is left out of the list: its name is longer than 14 characters",
              "A qxFix key whose name is longer than 255 characters is left out of the list",
-             "BaseProductCode of qxFix kvn4.22.00pf2 is longer than 49 characters and is left empty",
          })
         EXPECT_TRUE(Logged(line)) << line;
+    EXPECT_TRUE(Logged("BaseProductCode of qxFix kvn4.22.00pf2 is not a braced GUID and is left empty: " + longCode));
     EXPECT_TRUE(Logged("Installed value of " + InstallerPatchKey(kSystemAccount, kProductAPacked, kPatch1Packed) +
                        " key is longer than 8 characters: the install date of qxFix kvn4.22.00pf3 is left empty"));
 }

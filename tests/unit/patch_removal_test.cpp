@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "common/child_process.h"
-#include "common/windows_installer.h"
 #include "common/output.h"
+#include "common/windows_installer.h"
 #include "maintenance/patch_listing.h"
 #include "maintenance/patch_removal.h"
 #include "tests/unit/machine_test.h"
@@ -178,17 +178,25 @@ TEST_F(PatchRemovalTest, RemovingAllGoesOnPastARemovalThatCannotStart)
     EXPECT_EQ(RemoveAllPatches(list, 0), kRemovalSucceeded);
 }
 
-TEST_F(PatchRemovalTest, NothingStartsForANameNotInstalledOrARecordWithoutPatchCode)
+TEST_F(PatchRemovalTest, NothingStartsForANameNotInstalledOrARecordWithoutBracedCodes)
 {
     fake::AddProgram(kMsiexec, 0);
-    PatchRecord list[] = {Record("kvn4.22.00pf2", kPatch1), Record("kvn4.22.00pf3", "")};
-    EXPECT_EQ(RemovePatch("kvn4.22.00pf9", list, 2), kRemovalFailed);
-    EXPECT_EQ(RemovePatch("kvn4.22.00pf3", list, 2), kRemovalFailed);
+    PatchRecord list[] = {Record("kvn4.22.00pf2", kPatch1), Record("kvn4.22.00pf3", ""),
+                          Record("kvn4.22.00pf4", "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9} /i x"),
+                          Record("kvn4.22.00pf5", kPatch2)};
+    strcpy(list[3].baseProductCode, "/i \\\\x\\y");
+    EXPECT_EQ(RemovePatch("kvn4.22.00pf9", list, 4), kRemovalFailed);
+    for (const char* name : {"kvn4.22.00pf3", "kvn4.22.00pf4", "kvn4.22.00pf5"})
+        EXPECT_EQ(RemovePatch(name, list, 4), kRemovalFailed) << name;
     EXPECT_TRUE(fake::StartedProcesses().empty());
     EXPECT_EQ(LogMessages(kLog), (std::vector<std::string>{
                                      "Patch kvn4.22.00pf9 does not appear to be installed. Unable to uninstall.",
                                      "Attempting to uninstall kvn4.22.00pf3",
                                      "The patch code of qxFix kvn4.22.00pf3 was not found. Unable to uninstall.",
+                                     "Attempting to uninstall kvn4.22.00pf4",
+                                     "The patch code of qxFix kvn4.22.00pf4 was not found. Unable to uninstall.",
+                                     "Attempting to uninstall kvn4.22.00pf5",
+                                     "The patch code of qxFix kvn4.22.00pf5 was not found. Unable to uninstall.",
                                  }));
 }
 

@@ -1,5 +1,5 @@
-// Reading one registry value as text: every value type, values that do not fit, missing keys and
-// values, and the key closed on every path.
+// Reading one registry value as text, or telling whether it is there: every value type, values that
+// do not fit, missing keys and values, and the key closed on every path.
 #include <string.h>
 
 #include <string>
@@ -30,6 +30,7 @@ class RegistryReaderTest : public MachineTest
         fake::SetValue(kKey, "NoData", OS_REG_SZ, {});
         fake::SetValue(kKey, "Raw", OS_REG_BINARY, Bytes("ABC"));
         fake::SetValue(kKey, "Multi", OS_REG_MULTI_SZ, Bytes(std::string("first\0second\0\0", 15)));
+        fake::SetString(kKey, "Long", std::string(300, 'x'));
         fake::SetString(kKey, "Longest", std::string(1022, 'x')); // 1023 bytes with its NUL
         fake::SetString(kKey, "TooLong", std::string(1100, 'x'));
         fake::SetValue(kKey, "FullRaw", OS_REG_BINARY, Bytes(std::string(1024, 'x'))); // no room for a NUL
@@ -59,6 +60,7 @@ TEST_F(RegistryReaderTest, ValuesOfEveryTypeAreReadAsTextOrLeaveTheDestinationUn
         {"1023 bytes fill the read buffer", kKey, "Longest", 1200, 0, std::string(1022, 'x')},
         {"destination just large enough", kKey, "Version", 5, 0, "4.22"},
         {"destination one byte short", kKey, "Version", 4, OS_ERROR_MORE_DATA, kUntouched},
+        {"300 characters into 260 bytes", kKey, "Long", 260, OS_ERROR_MORE_DATA, kUntouched},
         {"longer than the read buffer", kKey, "TooLong", 2000, OS_ERROR_MORE_DATA, kUntouched},
         {"1024 bytes without a NUL", kKey, "FullRaw", 2000, OS_ERROR_MORE_DATA, kUntouched},
         {"missing value", kKey, "Agent", 1200, OS_ERROR_FILE_NOT_FOUND, kUntouched},
@@ -75,8 +77,12 @@ TEST_F(RegistryReaderTest, ValuesOfEveryTypeAreReadAsTextOrLeaveTheDestinationUn
         EXPECT_EQ(std::string(destination.data()), c.text);
         // Nothing written past the size the caller gave.
         EXPECT_EQ(std::string(destination.end() - 8, destination.end()), "########");
+        // A value too long to read is there all the same.
+        EXPECT_EQ(IsRegistryValuePresent(OS_HKEY_LOCAL_MACHINE, c.subKey, c.value),
+                  c.result != OS_ERROR_FILE_NOT_FOUND);
         EXPECT_EQ(fake::OpenKeyCount(), 0);
     }
+    EXPECT_TRUE(IsRegistryValuePresent(OS_HKEY_LOCAL_MACHINE, kKey, "Only64", kNativeView));
 }
 
 TEST_F(RegistryReaderTest, TheRegistrysOwnErrorIsReturnedAndTheKeyClosed)
@@ -98,6 +104,25 @@ TEST_F(RegistryReaderTest, TheRegistrysOwnErrorIsReturnedAndTheKeyClosed)
         EXPECT_EQ(ReadRegistryString(OS_HKEY_LOCAL_MACHINE, kKey, "Root", destination, sizeof destination),
                   OS_ERROR_ACCESS_DENIED);
         EXPECT_STREQ(destination, kUntouched);
+        EXPECT_EQ(fake::OpenKeyCount(), 0);
+    }
+}
+
+TEST_F(RegistryReaderTest, ASizeQueryThatSaysMoreDataIsAPresentValueAndAnyOtherFailureAnAbsentOne)
+{
+    const struct {
+        const char* call;
+        long error;
+        bool present;
+    } cases[] = {
+        {"OsRegQueryValueEx", OS_ERROR_MORE_DATA, true},
+        {"OsRegQueryValueEx", OS_ERROR_ACCESS_DENIED, false},
+        {"OsRegOpenKeyEx", OS_ERROR_ACCESS_DENIED, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.call) + " " + std::to_string(c.error));
+        fake::Fail(c.call, c.error);
+        EXPECT_EQ(IsRegistryValuePresent(OS_HKEY_LOCAL_MACHINE, kKey, "Root"), c.present);
         EXPECT_EQ(fake::OpenKeyCount(), 0);
     }
 }

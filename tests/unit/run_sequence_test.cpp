@@ -1,5 +1,7 @@
 // The installer's whole run on a fake machine: which checks end it, what it starts, which services
 // it stops and starts, which files it touches, and its exit code.
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -263,15 +265,109 @@ TEST_F(RunSequenceTest, RefusedRunsEndWithOneAndLeaveTheServicesAsTheyWere)
     }
 }
 
-TEST_F(RunSequenceTest, MissingRootEndsWithOneLogLineAndNoDialog)
+TEST_F(RunSequenceTest, MissingOrEmptyRootEndsWithOneLogLineAndNoDialog)
 {
-    fake::SetString("SOFTWARE\\Zentrik\\Korvane\\CurrentVersion", "Version", "4.22");
-    EXPECT_EQ(Run({}), 1);
-    EXPECT_TRUE(fake::Dialogs().empty());
-    std::vector<std::string> log = LogMessages(kInstallerLog);
-    ASSERT_GE(log.size(), 2u);
-    EXPECT_EQ(log[log.size() - 2], "Failed to find Korvane root directory");
-    EXPECT_FALSE(Logged("Current Version: 4.22"));
+    // An empty root would put the product's files relative to the package folder.
+    for (const char* root : {static_cast<const char*>(nullptr), ""}) {
+        SCOPED_TRACE(root ? "empty Root" : "no Root");
+        fake::Reset();
+        fake::SetString("SOFTWARE\\Zentrik\\Korvane\\CurrentVersion", "Version", "4.22");
+        fake::SetString("SOFTWARE\\Lumeris\\Korvane\\CurrentVersion", "Server", "1");
+        if (root) fake::SetString("SOFTWARE\\Zentrik\\Korvane\\CurrentVersion", "Root", root);
+        fake::AddFile("C:\\pkg\\cimom\\bin\\6231\\qpmreg.ini");
+        fake::SetSmbiosTables({SmbiosTable("Maker", "6231")});
+        EXPECT_EQ(Run({"silent"}), 1);
+        EXPECT_TRUE(fake::Dialogs().empty());
+        EXPECT_TRUE(Logged("Failed to find Korvane root directory"));
+        EXPECT_FALSE(Logged("Current Version: 4.22"));
+        EXPECT_TRUE(fake::StartedProcesses().empty());
+        EXPECT_TRUE(fake::DelayedDeletes().empty());
+        EXPECT_TRUE(fake::Copies().empty());
+    }
+}
+
+TEST_F(RunSequenceTest, ValuesTestedForPresenceCountWhateverTheirLengthAndType)
+{
+    const std::string kLong(300, 'v');
+    const char* kRoles = "SOFTWARE\\Lumeris\\Korvane\\CurrentVersion";
+    const char* kPatch = "SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\kvn4.22.00pf2";
+    MachineSetup server, agent;
+    agent.server = false;
+    struct Case {
+        const char* label;
+        MachineSetup setup;
+        std::function<void()> value;
+        int exitCode;
+        std::vector<std::string> programs;
+    };
+    const Case cases[] = {
+        {"300-character qxFix: already installed", server, [&] { fake::SetString(kPatch, "qxFix", kLong); }, 1, {}},
+        {"qxFix of 2000 raw bytes: already installed",
+         server,
+         [&] { fake::SetValue(kPatch, "qxFix", OS_REG_BINARY, std::vector<uint8_t>(2000, 'q')); },
+         1,
+         {}},
+        {"300-character Server: a server",
+         server,
+         [&] { fake::SetString(kRoles, "Server", kLong); },
+         0,
+         {kExtraFix, kServerSetup}},
+        {"300-character Agent alone: an agent",
+         agent,
+         [&] { fake::SetString(kRoles, "Agent", kLong); },
+         0,
+         {kAgentSetup}},
+        {"300-character LocalPackage: the prior fix is removed",
+         server,
+         [&] { fake::SetString(kPriorFixRecord, "LocalPackage", "C:\\" + kLong, fake::View64); },
+         0,
+         {kMsiexec, kExtraFix, kServerSetup}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fake::Reset();
+        Prepare(c.setup);
+        c.value();
+        EXPECT_EQ(Run({"silent"}), c.exitCode);
+        EXPECT_EQ(Programs(), c.programs);
+    }
+}
+
+TEST_F(RunSequenceTest, TheWindowsDirectoryIsTheOneTheSystemReportsWhateverTheEnvironmentSays)
+{
+    MachineSetup setup;
+    setup.priorFix = true;
+    Prepare(setup);
+    fake::SetWindowsDirectory("D:\\WINNT");
+    fake::AddProgram("D:\\WINNT\\system32\\msiexec.exe");
+    // Programs planted where the environment's windir would lead: to its value, or, were it missing,
+    // to "%windir%" left as it stands, below the package folder.
+    fake::SetEnvironment("windir", "C:\\pkg\\planted");
+    fake::AddProgram("C:\\pkg\\planted\\system32\\msiexec.exe");
+    fake::AddProgram("C:\\pkg\\%windir%\\system32\\msiexec.exe");
+    EXPECT_EQ(Run({"silent"}), 0);
+    ASSERT_EQ(Programs().size(), 3u);
+    EXPECT_EQ(Programs()[0], "D:\\WINNT\\system32\\msiexec.exe");
+    EXPECT_EQ(fake::StartedProcesses()[0].commandLine,
+              "\"D:\\WINNT\\system32\\msiexec\" /x {5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8} /qn REBOOT=ReallySuppress");
+    EXPECT_NE(fake::StartedProcesses()[2].commandLine.find("/L+ D:\\WINNT\\kvn4.22.00pf2.log "), std::string::npos);
+    std::vector<std::string> log = LogMessages("D:\\WINNT\\tarsenel_4.22.00pf2.log");
+    EXPECT_NE(std::find(log.begin(), log.end(), "Uninstalled prior eFix successfully"), log.end());
+}
+
+TEST_F(RunSequenceTest, ALineCutShortAfterTheFirstLeavesTheExitCodeAsItWas)
+{
+    Prepare(MachineSetup{});
+    ASSERT_EQ(Run({"silent"}), 0);
+    const std::string log = fake::FileContent(kInstallerLog);
+    const size_t firstLine = log.find("\r\n") + 2;
+    // The same run on a disk with room for its first line and part of the second.
+    fake::Reset();
+    Prepare(MachineSetup{});
+    fake::SetFreeDiskSpace(firstLine + 10);
+    EXPECT_EQ(Run({"silent"}), 0);
+    EXPECT_EQ(Programs(), (std::vector<std::string>{kExtraFix, kServerSetup}));
+    EXPECT_EQ(fake::FileContent(kInstallerLog), log.substr(0, firstLine + 10));
 }
 
 TEST_F(RunSequenceTest, ServiceThatWillNotStopEndsTheRunAndWhatWasStoppedStartsAgain)

@@ -1,5 +1,7 @@
 // The maintenance tool from its command line: the words, their order, the usage text, the log
 // files and the exit code.
+#include <stdint.h>
+
 #include <string>
 #include <vector>
 
@@ -117,16 +119,19 @@ TEST_F(VelbrinMainTest, ALogLineThatCouldNotBeWrittenEndsTheRunWithExitCodeOne)
         std::vector<std::string> words;
         int failedAppends; // the first log lines that cannot be written, or -1 for every one
         std::string out;
+        size_t freeDiskSpace = SIZE_MAX;
     } cases[] = {
         {"the fleet inventory into a missing folder", {"SILENT", "LOG=C:\\missing\\inv.log", "LIST"}, -1, ""},
         {"a listing into a missing folder", {"LOG=C:\\missing\\inv.log", "LIST"}, -1, kListing},
         {"debug lines without a path", {"SILENT", "DEBUG", "LIST"}, -1, ""},
         {"only the first line lost", {"LOG=c:\\inv.log", "LIST"}, 1, kListing},
+        {"the inventory cut in the middle of a line on a full disk", {"SILENT", "LOG=c:\\inv.log", "LIST"}, 0, "", 300},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         fake::Reset();
         AddTwoQxFixes();
+        fake::SetFreeDiskSpace(c.freeDiskSpace);
         if (c.failedAppends > 0) fake::Fail("OsAppendToFile", OS_ERROR_ACCESS_DENIED, 0, c.failedAppends);
         EXPECT_EQ(Run(c.words), 1);
         EXPECT_EQ(fake::Stdout(), c.out);
@@ -264,6 +269,29 @@ TEST_F(VelbrinMainTest, AQxFixWhosePatchKeyIsNoPackedGuidIsNotRemoved)
     EXPECT_TRUE(fake::StartedProcesses().empty());
     EXPECT_EQ(fake::Stdout(), "\nAttempting to uninstall kvn4.22.00pf2"
                               "\nThe patch code of qxFix kvn4.22.00pf2 was not found. Unable to uninstall.");
+}
+
+TEST_F(VelbrinMainTest, AQxFixWhoseProductCodeIsNoBracedGuidIsListedWithoutItAndNotRemoved)
+{
+    const std::string cases[] = {
+        // Packed, this one is product A's key, so its patch would be found: only its form gives it away.
+        std::string(kProductA) + " /i \\\\x\\y",
+        "/package /i \\\\x\\y /uninstall",
+        "{12345678-ABCD-EF01-2345-6789ABCDEF0}",
+    };
+    for (const std::string& code : cases) {
+        SCOPED_TRACE(code);
+        fake::Reset();
+        AddQxFix("kvn4.22.00pf2", "Agent fix for the IPC service", "Critical", code);
+        AddInstallerPatch(kSystemAccount, kProductAPacked, kPatch1Packed, "QX Critical Fix kvn4.22.00pf2", "20060129");
+        fake::AddProgram(kMsiexec, 0);
+        EXPECT_EQ(Run({"LIST", "REMOVE", "kvn4.22.00pf2"}), 1);
+        EXPECT_TRUE(fake::StartedProcesses().empty());
+        EXPECT_EQ(fake::Stdout(), "\nqxFix:\t\tkvn4.22.00pf2\nDescription:\tAgent fix for the IPC service"
+                                  "\nGroup:\t\tCritical\nDate Installed:\t\nPackage Code:\t\nBase Product:\t"
+                                  "\nAttempting to uninstall kvn4.22.00pf2"
+                                  "\nThe patch code of qxFix kvn4.22.00pf2 was not found. Unable to uninstall.");
+    }
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #ifndef TESTS_E2E_SUPPORT_KORVANE_MACHINE_H
 #define TESTS_E2E_SUPPORT_KORVANE_MACHINE_H
 
+#include <string>
+
 namespace e2e
 {
 
@@ -10,9 +12,11 @@ namespace e2e
 struct KorvaneMachine {
     bool server = true;
     bool agent = false;
-    const char* version = "4.22"; // nullptr: no "Version" value
-    bool priorFix = false;        // the prior eFix is recorded as installed
-    bool patched = false;         // the patch's own record, which its setup writes
+    const char* version = "4.22";       // nullptr: no "Version" value
+    bool priorFix = false;              // the prior eFix is recorded as installed
+    bool patched = false;               // the patch's own record, which its setup writes
+    const char* root = "C:\\\\Korvane"; // as REGEDIT4 text: backslashes doubled
+    std::string markerText;             // when not empty, the text of Server, qxFix and LocalPackage
 };
 
 // Writes the machine's values into the 32-bit view and makes the product root C:\Korvane. Checks that
