@@ -34,14 +34,22 @@ TEST_F(InstallerCommandLine, HelpShowsTheInformationDialogAndLogsTheHelpText)
     const std::string shown = run.dialogs[0].text;
     EXPECT_GE(shown.size(), 250u);
     EXPECT_EQ(shown, std::string(kHelpDialogText).substr(0, shown.size()));
-    // The log's one line holds the narrow copy whole, its line breaks written as CR LF.
+    // Between the run's first and last lines, one line holds the narrow copy whole, its line breaks
+    // written as CR LF.
+    std::vector<std::string> lines = e2e::Lines(Log(), true);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.front(), "tarsenel 1.0.0.0 started with the words: /?");
+    EXPECT_EQ(lines.back(), "Exiting with code 1");
     std::string logged;
     for (const char* c = kHelpLogText; *c; ++c)
         logged += *c == '\n' ? std::string("\r\n") : std::string(1, *c);
     std::string log = e2e::ReadFile(Log());
-    size_t dash = log.find(" - ");
+    size_t second = log.find("\r\n") + 2;
+    size_t last = log.rfind("\r\n", log.size() - 3) + 2;
+    std::string help = log.substr(second, last - second);
+    size_t dash = help.find(" - ");
     ASSERT_NE(dash, std::string::npos) << log;
-    EXPECT_EQ(log.substr(dash + 3), logged + "\r\n");
+    EXPECT_EQ(help.substr(dash + 3), logged + "\r\n");
     EXPECT_EQ(run.out, "");
 }
 
@@ -65,8 +73,10 @@ TEST_F(InstallerCommandLine, RejectedWordsShowTheErrorDialogAndLogItsTextWithThe
         EXPECT_EQ(run.dialogs[0].text, c.text);
         EXPECT_EQ(run.dialogs[0].caption, kParametersCaption);
         EXPECT_EQ(run.dialogs[0].type, static_cast<unsigned>(OS_MB_ICONERROR));
-        EXPECT_EQ(e2e::Lines(Log(), true),
-                  std::vector<std::string>{std::string(c.text) + " Words refused: " + c.refused});
+        EXPECT_EQ(
+            e2e::Lines(Log(), true),
+            (std::vector<std::string>{"tarsenel 1.0.0.0 started with the " + Words(c.words),
+                                      std::string(c.text) + " Words refused: " + c.refused, "Exiting with code 1"}));
         EXPECT_EQ(run.out, "");
     }
 }
@@ -79,13 +89,15 @@ TEST_F(InstallerCommandLine, OptionLinesGoToTheLogInTheWindowsDirectoryInTheLine
     EXPECT_TRUE(run.dialogs.empty());
     EXPECT_EQ(run.out, "");
     std::vector<std::string> lines = e2e::Lines(Log());
-    const char* messages[] = {"Silent install",
+    const char* messages[] = {"tarsenel 1.0.0.0 started with the words: silent debug log=x",
+                              "Silent install",
                               "No reboot after install",
                               "Debug logging enabled",
                               "Manufacturer: ",
                               "ProductName: ",
                               "Model: 0000",
-                              "Failed to find Korvane root directory"};
+                              "Failed to find Korvane root directory",
+                              "Exiting with code 1"};
     ASSERT_EQ(lines.size(), sizeof messages / sizeof *messages);
     for (size_t i = 0; i < lines.size(); ++i) {
         // 2026/12/12 9:5:7  - Silent install: plain numbers, the second two characters wide.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/os.h"
+#include "tests/e2e/support/korvane_machine.h"
 #include "tests/e2e/support/test_service.h"
 #include "tests/e2e/support/wine.h"
 
@@ -25,16 +26,6 @@ const char kExtraFixLine[] = "QF51730b.exe|\"C:\\Korvane Package\\QF51730b.exe\"
 const char kServerSetupLine[] =
     "kvn4.22.00pf2Server.exe|\"C:\\Korvane Package\\kvn4.22.00pf2Server.exe\" -SMS /V\"/qn REBOOT=ReallySuppress "
     "/L+ C:\\windows\\kvn4.22.00pf2.log QXFIX=1\"|C:\\Korvane Package";
-
-struct Product {
-    bool server = true;
-    bool agent = false;
-    const char* version = "4.22";
-    bool priorFix = false;
-    bool installed = false;
-    const char* root = "C:\\\\Korvane"; // as REGEDIT4 text: backslashes doubled
-    std::string markerText;             // when not empty, the text of Server, qxFix and LocalPackage
-};
 
 class InstallerRun : public ::testing::Test
 {
@@ -54,47 +45,17 @@ class InstallerRun : public ::testing::Test
         msiexec_.reset();
         TRACED(server_.reset());
         TRACED(support_.reset());
-        RemoveProduct();
+        e2e::RemoveKorvane();
     }
     void SetUp() override
     {
         e2e::RemoveFile(e2e::HostPath(kRecord));
         e2e::RemoveFile(e2e::HostPath(kLog));
-        RemoveProduct();
+        e2e::RemoveKorvane();
         ASSERT_TRUE(support_->Start());
         ASSERT_TRUE(server_->Start());
     }
 
-    static void RemoveProduct()
-    {
-        e2e::Wine("wine reg delete 'HKLM\\SOFTWARE\\Zentrik' /f /reg:32");
-        e2e::Wine("wine reg delete 'HKLM\\SOFTWARE\\Lumeris' /f /reg:32");
-        e2e::Wine("wine reg delete 'HKLM\\{5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8}' /f");
-    }
-    // Checks that the registry took the product; called through TRACED.
-    static void Install(const Product& product)
-    {
-        auto marker = [&](const char* usual) { return product.markerText.empty() ? usual : product.markerText; };
-        std::string text = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentrik\\Korvane\\CurrentVersion]\n"
-                           "\"Root\"=\"" +
-                           std::string(product.root) + "\"\n";
-        if (product.version) text += std::string("\"Version\"=\"") + product.version + "\"\n";
-        text += "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Lumeris\\Korvane\\CurrentVersion]\n";
-        if (product.server) text += "\"Server\"=\"" + marker("1") + "\"\n";
-        if (product.agent) text += "\"Agent\"=dword:00000001\n";
-        if (product.installed)
-            text += "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\kvn4.22.00pf2]\n"
-                    "\"qxFix\"=\"" +
-                    marker("1") + "\"\n";
-        // Only Wine lets this key be made right below HKEY_LOCAL_MACHINE; the installer reads it as well
-        // as the Windows Installer's own record (see prior_efix_test.cpp).
-        if (product.priorFix)
-            text += "\n[HKEY_LOCAL_MACHINE\\{5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8}]\n"
-                    "\"LocalPackage\"=\"" +
-                    marker("C:\\\\windows\\\\Installer\\\\efix.msp") + "\"\n";
-        TRACED(e2e::ImportRegistry(text, e2e::View32));
-        e2e::MakeDirectories(e2e::HostPath("C:\\Korvane"));
-    }
     static e2e::RunResult Run(const std::vector<std::string>& words, const std::string& setupExitCode = "0")
     {
         return e2e::Run(e2e::DistProgram("tarsenel.exe"), words, kPackage,
@@ -120,9 +81,9 @@ std::unique_ptr<e2e::StandInMsiexec> InstallerRun::msiexec_;
 
 TEST_F(InstallerRun, SilentServerRemovesThePriorFixInstallsAndRestartsOnlyTheSupportService)
 {
-    Product product;
+    e2e::KorvaneMachine product;
     product.priorFix = true;
-    TRACED(Install(product));
+    TRACED(e2e::InstallKorvane(product));
     e2e::RunResult run = Run({"silent"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(run.dialogs.empty());
@@ -136,10 +97,10 @@ TEST_F(InstallerRun, SilentServerRemovesThePriorFixInstallsAndRestartsOnlyTheSup
     EXPECT_EQ(support_->State(), OS_SERVICE_RUNNING);
     EXPECT_EQ(server_->State(), OS_SERVICE_STOPPED);
     std::vector<std::string> log = LogMessages();
-    ASSERT_GE(log.size(), 6u);
-    EXPECT_EQ(log[3], "Manufacturer: ");
-    EXPECT_EQ(log[4], "ProductName: ");
-    EXPECT_EQ(log[5], "Model: 0000");
+    ASSERT_GE(log.size(), 7u);
+    EXPECT_EQ(log[4], "Manufacturer: ");
+    EXPECT_EQ(log[5], "ProductName: ");
+    EXPECT_EQ(log[6], "Model: 0000");
     for (const char* line :
          {"Removing prior eFix", "Uninstalled prior eFix successfully", "Successfully stopped the QRBIPC service",
           "Successfully stopped the Zentrik Korvane Support Program service",
@@ -147,15 +108,15 @@ TEST_F(InstallerRun, SilentServerRemovesThePriorFixInstallsAndRestartsOnlyTheSup
           "kvn4.22.00pf2Server.exe succeeded with exit code 0",
           "Successfully started the Zentrik Korvane Support Program service"})
         EXPECT_TRUE(Logged(line)) << line;
-    EXPECT_EQ(log.back(), "Exiting");
+    EXPECT_EQ(log.back(), "Exiting with code 0");
 }
 
 TEST_F(InstallerRun, InteractiveAgentForcesTheRebootAndLeavesTheServicesRunning)
 {
-    Product product;
+    e2e::KorvaneMachine product;
     product.server = false;
     product.agent = true;
-    TRACED(Install(product));
+    TRACED(e2e::InstallKorvane(product));
     e2e::RunResult run = Run({});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(run.dialogs.empty());
@@ -168,9 +129,9 @@ TEST_F(InstallerRun, InteractiveAgentForcesTheRebootAndLeavesTheServicesRunning)
 
 TEST_F(InstallerRun, VersionMismatchShowsItsDialogEvenInASilentRun)
 {
-    Product product;
+    e2e::KorvaneMachine product;
     product.version = "4.2";
-    TRACED(Install(product));
+    TRACED(e2e::InstallKorvane(product));
     e2e::RunResult run = Run({"silent"});
     EXPECT_EQ(run.exitCode, 1);
     ASSERT_EQ(run.dialogs.size(), 1u) << run.err;
@@ -186,10 +147,10 @@ TEST_F(InstallerRun, VersionMismatchShowsItsDialogEvenInASilentRun)
 
 TEST_F(InstallerRun, RepeatedRunOnAPatchedServerIsRefusedBeforeAnythingChanges)
 {
-    Product product;
-    product.installed = true;
+    e2e::KorvaneMachine product;
+    product.patched = true;
     product.priorFix = true;
-    TRACED(Install(product));
+    TRACED(e2e::InstallKorvane(product));
     e2e::RunResult run = Run({"silent"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.dialogs.empty());
@@ -215,7 +176,7 @@ TEST_F(InstallerRun, SetupExitCodeDecidesTheResult)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("setup exit code ") + c.code);
         TRACED(SetUp());
-        TRACED(Install(Product{}));
+        TRACED(e2e::InstallKorvane({}));
         e2e::RunResult run = Run({"silent"}, c.code);
         EXPECT_EQ(run.exitCode, c.exit);
         EXPECT_TRUE(run.dialogs.empty());
@@ -230,7 +191,7 @@ TEST_F(InstallerRun, SetupExitCodeDecidesTheResult)
 
 TEST_F(InstallerRun, RunThatGivesUpLeavesAServiceStoppedByHandStopped)
 {
-    TRACED(Install(Product{}));
+    TRACED(e2e::InstallKorvane({}));
     ASSERT_TRUE(server_->Stop());
     e2e::RunResult run = Run({"silent"}, "1603");
     EXPECT_EQ(run.exitCode, 1);
@@ -243,7 +204,7 @@ TEST_F(InstallerRun, ServiceLinesSayWhatBecameOfTheServices)
 {
     {
         SCOPED_TRACE("a server service that is still stopping when the setup runs");
-        TRACED(Install(Product{}));
+        TRACED(e2e::InstallKorvane({}));
         server_->Set("StopPendingMs", 6000);
         e2e::RunResult run = Run({"silent"});
         server_->Set("StopPendingMs", 0);
@@ -256,7 +217,7 @@ TEST_F(InstallerRun, ServiceLinesSayWhatBecameOfTheServices)
     {
         SCOPED_TRACE("a server service that is not installed");
         TRACED(SetUp());
-        TRACED(Install(Product{}));
+        TRACED(e2e::InstallKorvane({}));
         TRACED(server_.reset());
         e2e::RunResult run = Run({"silent"});
         server_ = TRACED(std::make_unique<e2e::TestService>("QRBSERVER", std::map<std::string, int>{}));
@@ -270,7 +231,7 @@ TEST_F(InstallerRun, ServiceLinesSayWhatBecameOfTheServices)
 
 TEST_F(InstallerRun, LogPathWithABlankReachesTheWindowsInstallerQuoted)
 {
-    TRACED(Install(Product{}));
+    TRACED(e2e::InstallKorvane({}));
     e2e::RunResult run = Run({"silent", "donotstopservices", "log=C:\\my logs\\fix.log"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const std::string command = "-SMS /V\"/qn REBOOT=ReallySuppress /L+ \\\"c:\\my logs\\fix.log\\\" QXFIX=1\"";
@@ -298,9 +259,9 @@ TEST_F(InstallerRun, AJobWithoutWindirRunsTheSystemsMsiexecAndLogsInTheWindowsDi
     e2e::MakeDirectories(e2e::HostPath("C:\\without-windir"));
     e2e::CopyFile(e2e::DistProgram("tarsenel.exe"), e2e::HostPath("C:\\without-windir\\tarsenel.exe"));
 
-    Product product;
+    e2e::KorvaneMachine product;
     product.priorFix = true;
-    TRACED(Install(product));
+    TRACED(e2e::InstallKorvane(product));
     e2e::RunResult run = e2e::Run("cmd", {"/c", withoutWindir + "C:\\without-windir\\tarsenel.exe silent"}, kPackage,
                                   {{"STANDIN_RECORD", kRecord}});
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -314,18 +275,18 @@ TEST_F(InstallerRun, AJobWithoutWindirRunsTheSystemsMsiexecAndLogsInTheWindowsDi
 TEST_F(InstallerRun, ValuesTestedForPresenceCountHoweverLongTheyAre)
 {
     // Longer than the 260-byte buffer that presence reads once went through: Server, LocalPackage.
-    Product product;
+    e2e::KorvaneMachine product;
     product.priorFix = true;
     product.markerText = std::string(300, 'v');
-    TRACED(Install(product));
+    TRACED(e2e::InstallKorvane(product));
     e2e::RunResult run = Run({"silent"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(Children(), (std::vector<std::string>{kPriorFixRemovalLine, kExtraFixLine, kServerSetupLine}));
 
     // A machine patched already, whose qxFix value is as long.
     TRACED(SetUp());
-    product.installed = true;
-    TRACED(Install(product));
+    product.patched = true;
+    TRACED(e2e::InstallKorvane(product));
     run = Run({"silent"});
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_TRUE(run.dialogs.empty());
@@ -335,9 +296,9 @@ TEST_F(InstallerRun, ValuesTestedForPresenceCountHoweverLongTheyAre)
 
 TEST_F(InstallerRun, AnEmptyRootIsNoRoot)
 {
-    Product product;
+    e2e::KorvaneMachine product;
     product.root = "";
-    TRACED(Install(product));
+    TRACED(e2e::InstallKorvane(product));
     e2e::RunResult run = Run({"silent"});
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_TRUE(run.dialogs.empty());

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fake::SetWindowsDirectory("C:\\" + std::string(data[0], 'W'));
     UseInstallerOutputSettings();
     InstallOptions options;
-    if (RunCommandLinePhase(static_cast<int>(words.size()), argv.data(), &options)) {
+    if (RunCommandLinePhase(static_cast<int>(words.size()), argv.data(), &options) == CommandLineResult::kAccepted) {
         if (strlen(options.msiArguments) + strlen(PATCH_PROPERTY) >= sizeof options.msiArguments) abort();
         if (options.silent && options.unattended) abort();
         if (options.forceReboot && options.noReboot) abort();

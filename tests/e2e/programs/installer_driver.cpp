@@ -9,6 +9,9 @@
 //     installer_driver stop <service>                        result=<n> accepted=<0|1>
 //     installer_driver start <service>                       result=<n>
 //     installer_driver log <count> <text>                    writes count lines "<text> <i>" to the log
+//     installer_driver wait <milliseconds>                   result=<1|0>: whether the Windows Installer
+//                                                            was free, or became free within that time
+//                                                            (the installer itself waits 5 minutes)
 #include <stdio.h>
 #include <string.h>
 
@@ -17,6 +20,7 @@
 #include "common/output.h"
 #include "installer/process_runner.h"
 #include "installer/registry_reader.h"
+#include "installer/run_guards.h"
 #include "installer/service_control.h"
 
 static void PrintText(const char* text)
@@ -67,6 +71,10 @@ int main(int argc, char* argv[])
             ReportFormat(kToLog, "%s %d", argv[3], i);
         return 0;
     }
-    fprintf(stderr, "usage: installer_driver read|run|stop|start|log ...\n");
+    if (argc == 3 && strcmp(argv[1], "wait") == 0) {
+        printf("result=%d\n", WaitForWindowsInstaller(static_cast<OsDword>(atoi(argv[2]))) ? 1 : 0);
+        return 0;
+    }
+    fprintf(stderr, "usage: installer_driver read|run|stop|start|log|wait ...\n");
     return 2;
 }

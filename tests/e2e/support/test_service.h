@@ -33,6 +33,27 @@ class TestService
     std::string name_;
 };
 
+// The job service (tests/e2e/programs/job_service.cpp) registered under a name for the object's
+// lifetime: a service that runs one command line as a deployment agent runs its job, in a window
+// station that no one sees, and reads the job's exit code in full.
+class JobService
+{
+  public:
+    explicit JobService(const std::string& name);
+    ~JobService();
+    JobService(const JobService&) = delete;
+    JobService& operator=(const JobService&) = delete;
+
+    // Runs commandLine as the job from directory (a Windows path), ended after timeLimitMs, and waits
+    // (bounded: the time limit and some more) for the service to stop itself. Returns the job's result
+    // line as the service writes it ("station=0 exit=1603", "station=0 timeout", ...), or "<no result>".
+    // Checks that the service ran and stopped: call it through TRACED.
+    std::string RunJob(const std::string& commandLine, const std::string& directory, int timeLimitMs);
+
+  private:
+    std::string name_;
+};
+
 // Puts the stand-in program in the place of Wine's own msiexec.exe (a 32-bit program's system32 is
 // syswow64) for the object's lifetime, and Wine's own back at its end.
 class StandInMsiexec
