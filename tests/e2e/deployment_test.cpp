@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <regex.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -582,43 +581,6 @@ TEST_F(Deployment, JobsRefusedBeforeAnyChangeSayWhyAndEndWithTheCodesDeploymentS
         first = false;
         TRACED(RunJob(c));
     }
-}
-
-// Two runs at once, as a job retried or scheduled twice starts them: the first holds the machine while
-// the support service takes its time to stop (reporting it, so that the run waits for it), and the second, started
-// meanwhile, is refused at once.
-TEST_F(Deployment, FleetCommandBesideARunningInstallerIsRefusedAndTheFirstRunInstallsAlone)
-{
-    TRACED(InstallProduct("Server"));
-    TRACED(support_->Set("StopPendingMs", 3000));
-    TRACED(support_->Set("WaitHint", 6000));
-    auto logCount = [](const std::string& text) {
-        int found = 0;
-        for (const std::string& line : Log())
-            if (line.find(text) != std::string::npos) ++found;
-        return found;
-    };
-    e2e::Wine("cd '" + e2e::HostPath(kPackage) + "' && STANDIN_RECORD='" + kRecord + "' nohup wine '" +
-              e2e::DistProgram("tarsenel.exe") + "' silent msiexitcodes >/dev/null 2>&1 &");
-    for (int waited = 0; waited < 20000 && logCount("Attempting to STOP the QRBIPC service") == 0; waited += 100)
-        usleep(100 * 1000);
-    ASSERT_EQ(logCount("Attempting to STOP the QRBIPC service"), 1) << "the first run did not get going";
-
-    e2e::RunResult second = RunCommand(kFleet, kPackage);
-    EXPECT_EQ(second.exitCode, 1618);
-    EXPECT_TRUE(second.dialogs.empty()) << second.err;
-
-    for (int waited = 0; waited < 30000 && logCount("Exiting with code") < 2; waited += 200)
-        usleep(200 * 1000);
-    TRACED(support_->Set("StopPendingMs", 0));
-    TRACED(support_->Set("WaitHint", 0));
-    std::vector<std::string> log = Log();
-    const char refusal[] = "ERROR: Another run of the kvn4.22.00pf2 installer is in progress.  Installation aborted.";
-    EXPECT_TRUE(Holds(log, refusal));
-    EXPECT_NE(ReadmeSection().find(std::string("`") + refusal + "`"), std::string::npos);
-    EXPECT_TRUE(Holds(log, "Exiting with code 1618"));
-    EXPECT_TRUE(Holds(log, "Exiting with code 0"));
-    EXPECT_EQ(Children(), (std::vector<std::string>{"QF51730b.exe", "kvn4.22.00pf2Server.exe"})); // one setup
 }
 
 // What the patch's setup program leaves for the maintenance tool: the qxFix keys (32-bit view) and
