@@ -2,8 +2,9 @@
 # Shows the README's deployment recipe at work under Wine, on a throwaway Wine machine in
 # build/demo-prefix: a Korvane Server with a prior eFix and its two services, and the unpacked patch
 # package. The setup programs, the extra fix and msiexec are stand-ins that record how they were
-# started and end with 0; the product's services, and the service that runs a job as a deployment
-# agent does, are test programs. The commands shown are the README's own.
+# started and end with 0 (the setup once with 3010, a restart that completes the installation); the
+# product's services, and the service that runs a job as a deployment agent does, are test programs.
+# The commands shown are the README's own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -13,6 +14,8 @@ drive=$WINEPREFIX/drive_c
 package='C:\kvn4.22.00pf2'
 package_dir=$drive/kvn4.22.00pf2
 export STANDIN_RECORD='C:\demo\started.txt'
+installer_log_file=$drive/windows/tarsenel_4.22.00pf2.log
+run_environment=() # NAME=value words for the next runs: the stand-ins' exit codes
 
 bold() { printf '\033[1m%s\033[0m\n' "$*"; }
 say() { printf '\n'; bold "== $*"; }
@@ -76,11 +79,20 @@ run() {  # directory "command line"
     fi
     local code=0 start end
     start=$(date +%s.%N)
-    (cd "$host" && WINEDEBUG=-all,+relay wine "$program" "${words[@]:1}" >"$drive/demo/out.txt" 2>"$drive/demo/trace.txt") ||
-        code=$?
+    (cd "$host" && env "${run_environment[@]}" WINEDEBUG=-all,+relay wine "$program" "${words[@]:1}" \
+        >"$drive/demo/out.txt" 2>"$drive/demo/trace.txt") || code=$?
     end=$(date +%s.%N)
     indent < "$drive/demo/out.txt" | grep -v '^ *$' || true
-    printf 'exit code %s, after %.1f s\n' "$code" "$(awk -v s="$start" -v e="$end" 'BEGIN {print e - s}')"
+    # The Linux shell sees only the low 8 bits of a Windows exit code (3010 as 194); the installer's
+    # log ends with its exit code in full.
+    local shown=$code full
+    if [ "${words[0]}" = tarsenel.exe ] && [ -s "$installer_log_file" ]; then
+        full=$(tail -n 1 "$installer_log_file" | tr -d '\r' | sed -n 's/.* - Exiting with code //p')
+        if [ -n "$full" ] && [ "$full" != "$code" ] && [ $((full & 255)) = "$code" ]; then
+            shown="$full (from the log's last line; the Linux shell sees its low 8 bits, $code)"
+        fi
+    fi
+    printf 'exit code %s, after %.1f s\n' "$shown" "$(awk -v s="$start" -v e="$end" 'BEGIN {print e - s}')"
     # One line for each dialog, repeats of the same one counted.
     local dialogs
     dialogs=$(grep -a 'Call user32.MessageBoxA' "$drive/demo/trace.txt" |
@@ -100,10 +112,9 @@ started() {  # the programs that the stand-ins recorded since the last call
     rm -f "$drive/demo/started.txt"
 }
 installer_log() {  # the installer's log: the lines of the last run
-    local log=$drive/windows/tarsenel_4.22.00pf2.log
     echo "C:\\Windows\\tarsenel_4.22.00pf2.log, this run:"
-    tail -n +"$(($(wc -l < "$drive/demo/log-before") + 1))" "$log" | indent
-    cp "$log" "$drive/demo/log-before"
+    tail -n +"$(($(wc -l < "$drive/demo/log-before") + 1))" "$installer_log_file" | indent
+    cp "$installer_log_file" "$drive/demo/log-before"
 }
 
 # Runs a command line as the job of a service, as a deployment agent does: the job service (a test
@@ -175,13 +186,14 @@ note "Korvane 4.22 Server in C:\\Korvane, with a prior eFix that the Windows Ins
 state QRBIPC QRBSERVER
 note "The unpacked patch package in $package: $(ls "$package_dir" | tr '\n' ' ')"
 note "STAND-INS: kvn4.22.00pf2Server.exe, kvn4.22.00pf2Agent.exe, QF51730b.exe and msiexec.exe are not the real \
-programs. Each only records its command line and ends with exit code 0: nothing is really installed or removed. \
-QRBIPC and QRBSERVER are test services, and so is DeployJob, which runs a command line as a deployment agent \
+programs. Each only records its command line and ends with exit code 0 (the setup once with 3010): nothing is \
+really installed or removed. QRBIPC and QRBSERVER are test services, and so is DeployJob, which runs a command line as a deployment agent \
 does. The installer and the maintenance tool are the real ones."
 
 say "1. Targeting: version 4.22, and the Server or Agent value under the Lumeris key"
 run 'C:\' 'reg query "HKLM\SOFTWARE\Zentrik\Korvane\CurrentVersion" /v Version /reg:32'
-run 'C:\' 'reg query "HKLM\SOFTWARE\Lumeris\Korvane\CurrentVersion" /reg:32'
+run 'C:\' 'reg query "HKLM\SOFTWARE\Lumeris\Korvane\CurrentVersion" /v Server /reg:32'
+run 'C:\' 'reg query "HKLM\SOFTWARE\Lumeris\Korvane\CurrentVersion" /v Agent /reg:32'
 
 say "2. The detection rule, before the install: exit code 1, the patch is not there"
 run 'C:\' 'reg query "HKLM\SOFTWARE\Zentrik\Korvane\KorvaneQX\Patches\kvn4.22.00pf2" /v qxFix /reg:32'
@@ -220,26 +232,59 @@ started
 echo "services afterwards (neither was stopped):"
 state QRBIPC QRBSERVER
 installer_log
+note "With msiexitcodes, the command for deployment systems, the same refusal ends with 0: nothing changed, and \
+the job is done."
+run "$package" 'tarsenel.exe silent msiexitcodes'
+started
 
-say "6. The silent inventory"
-rm -f "$drive/windows/temp/qxfix-inventory.log"
-run 'C:\' 'velbrin.exe SILENT LOG=C:\Windows\Temp\qxfix-inventory.log LIST'
-echo "C:\\Windows\\Temp\\qxfix-inventory.log (-> marks a tab, each line ends in CR LF):"
-sed -e 's/\r$//' -e 's/\t/-> /g' "$drive/windows/temp/qxfix-inventory.log" | indent
+say "6. msiexitcodes: the codes that deployment systems act on"
+note "The server without the patch again (the demo takes its detection value away), and a package folder that \
+lacks the extra fix, as an incomplete copy would: refused before any change, with 1603."
+wine reg delete 'HKLM\SOFTWARE\Zentrik\Korvane\KorvaneQX\Patches\kvn4.22.00pf2' /v qxFix /f /reg:32 >/dev/null 2>&1
+mv "$package_dir/QF51730b.exe" "$drive/demo/QF51730b.exe"
+cp "$installer_log_file" "$drive/demo/log-before"
+run "$package" 'tarsenel.exe silent msiexitcodes'
+started
+echo "services afterwards (neither was stopped):"
+state QRBIPC QRBSERVER
+installer_log
+mv "$drive/demo/QF51730b.exe" "$package_dir/QF51730b.exe"
+note "The whole package again, and a setup program that ends with 3010, as the Windows Installer does when a \
+restart completes the installation (the stand-in ends with 3010 here): the run ends with 3010, which \
+Configuration Manager and Intune take as a success that wants a restart, and Ansible's win_package as \
+reboot_required. Without msiexitcodes the same run would end with 0."
+run_environment=(STANDIN_EXIT_KVN4=3010)
+run "$package" 'tarsenel.exe silent msiexitcodes'
+run_environment=()
+started
+echo "services afterwards (QRBSERVER starts with the restart):"
+state QRBIPC QRBSERVER
+installer_log
+import 32 <<'REG'
+[HKEY_LOCAL_MACHINE\SOFTWARE\Zentrik\Korvane\KorvaneQX\Patches\kvn4.22.00pf2]
+"qxFix"="1"
+REG
+wine sc start QRBSERVER >/dev/null 2>&1
+
+say "7. The silent inventory"
+rm -f "$drive/windows/qxfix-inventory.log"
+run 'C:\' 'velbrin.exe SILENT LOG=C:\Windows\qxfix-inventory.log LIST'
+echo "C:\\Windows\\qxfix-inventory.log (-> marks a tab, each line ends in CR LF):"
+sed -e 's/\r$//' -e 's/\t/-> /g' "$drive/windows/qxfix-inventory.log" | indent
 note "Into a folder that does not exist, the inventory collects nothing and says so with exit code 1 (and, \
 from a console, a dialog for each line it could not write):"
 run 'C:\' 'velbrin.exe SILENT LOG=C:\Missing\qxfix-inventory.log LIST'
 
-say "7. Removing the patch with the maintenance tool"
-run 'C:\' 'velbrin.exe SILENT LOG=C:\Windows\Temp\qxfix-remove.log REMOVE kvn4.22.00pf2'
+say "8. Removing the patch with the maintenance tool"
+run 'C:\' 'velbrin.exe SILENT LOG=C:\Windows\qxfix-remove.log REMOVE kvn4.22.00pf2'
 started
-echo "C:\\Windows\\Temp\\qxfix-remove.log:"
-indent < "$drive/windows/temp/qxfix-remove.log"
+echo "C:\\Windows\\qxfix-remove.log:"
+indent < "$drive/windows/qxfix-remove.log"
 note "The maintenance tool never writes the registry: the detection value goes only when the patch's own \
 uninstall removes it. The stand-in msiexec removed nothing, so it is still there:"
 run 'C:\' 'reg query "HKLM\SOFTWARE\Zentrik\Korvane\KorvaneQX\Patches\kvn4.22.00pf2" /v qxFix /reg:32'
 
-say "8. Silent failures, and the lines that say why"
+say "9. Silent failures, and the lines that say why"
 note "The same Wine machine now plays an Agent of Korvane 4.21 (QRBSERVER is removed)."
 wine reg delete 'HKLM\SOFTWARE\Zentrik' /f /reg:32 >/dev/null 2>&1
 wine reg delete 'HKLM\SOFTWARE\Lumeris' /f /reg:32 >/dev/null 2>&1
@@ -267,7 +312,7 @@ wine reg add 'HKLM\SOFTWARE\Zentrik\Korvane\CurrentVersion' /v Version /d 4.22 /
 rm "$package_dir/kvn4.22.00pf2Agent.exe"
 job "$package" 'tarsenel.exe silent'
 started
-echo "services afterwards (the run started again the service it had stopped):"
+echo "services afterwards (the run stopped none):"
 state QRBIPC
 installer_log
 cp "$programs/standin.exe" "$package_dir/kvn4.22.00pf2Agent.exe"

@@ -2,12 +2,16 @@
 // programs do: its example commands are read out of the section and run under Wine, on a Korvane
 // Server set up as a deployment job meets it (the product's registry values, its two services as
 // test services, an unpacked package folder of stand-in programs, a stand-in msiexec for the
-// removal), and the exit codes, logs and dialogs are the ones the section promises. Its example of
-// an inventory file is held to the file that the inventory command writes.
+// removal), and the exit codes, logs and dialogs are the ones the section promises. Its Ansible play
+// is read for what it runs and what it reads, and those are run and read here (Ansible itself cannot
+// reach a Wine machine). Its example of an inventory file is held to the file that the inventory
+// command writes.
 #include <gtest/gtest.h>
 #include <regex.h>
 #include <string.h>
 
+#include <algorithm>
+#include <climits>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -25,13 +29,17 @@ const char kSectionTitle[] = "## Deploying the patch to many machines";
 
 // The section's commands, in the order it gives them.
 const char kTargetVersion[] = "reg query \"HKLM\\SOFTWARE\\Zentrik\\Korvane\\CurrentVersion\" /v Version /reg:32";
-const char kTargetRole[] = "reg query \"HKLM\\SOFTWARE\\Lumeris\\Korvane\\CurrentVersion\" /reg:32";
+const char kTargetServer[] = "reg query \"HKLM\\SOFTWARE\\Lumeris\\Korvane\\CurrentVersion\" /v Server /reg:32";
+const char kTargetAgent[] = "reg query \"HKLM\\SOFTWARE\\Lumeris\\Korvane\\CurrentVersion\" /v Agent /reg:32";
+const char kDetect[] = "reg query \"HKLM\\SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\kvn4.22.00pf2\" /v qxFix "
+                       "/reg:32";
 const char kSilent[] = "tarsenel.exe silent";
 const char kSilentNoReboot[] = "tarsenel.exe silent noreboot";
 const char kSilentMsiLog[] = "tarsenel.exe silent noreboot log=C:\\Windows\\kvn4.22.00pf2-msi.log";
-const char kDetect[] = "reg query \"HKLM\\SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\kvn4.22.00pf2\" /v qxFix "
-                       "/reg:32";
+const char kFleet[] = "tarsenel.exe silent msiexitcodes";
+const char kServerJob[] = "cmd /c \"tarsenel.exe silent msiexitcodes && sc start QRBSERVER\"";
 const char kStartServer[] = "sc start QRBSERVER";
+const char kUninstall[] = "velbrin.exe SILENT REMOVE kvn4.22.00pf2";
 const char kRemove[] = "velbrin.exe SILENT LOG=C:\\Windows\\qxfix-remove.log REMOVE kvn4.22.00pf2";
 const char kInventory[] = "velbrin.exe SILENT LOG=C:\\Windows\\qxfix-inventory.log LIST";
 
@@ -40,7 +48,6 @@ const char kRecord[] = "C:\\deployment-children.txt";
 const char kInstallerLog[] = "C:\\windows\\tarsenel_4.22.00pf2.log";
 const char kInventoryLog[] = "C:\\windows\\qxfix-inventory.log"; // the paths as velbrin lowers them
 const char kRemoveLog[] = "C:\\windows\\qxfix-remove.log";
-const char kCaption[] = "kvn4.22.00pf2 QX Critical Fix (qxFix)";
 
 std::string ReadmeSection()
 {
@@ -51,24 +58,45 @@ std::string ReadmeSection()
     return readme.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
 }
 
-// The lines of the section's code blocks: of the plain ones (commands), or of those marked "text"
-// (examples of what a command writes).
-enum BlockKind { Commands, Examples };
-std::vector<std::string> SectionBlocks(BlockKind kind)
+// The lines of the section's code blocks whose opening fence names the language given: "" for the
+// plain ones (commands), "text" for examples of what a command writes, "yaml" for the Ansible play.
+std::vector<std::string> SectionBlocks(const std::string& language)
 {
     std::vector<std::string> lines;
     std::istringstream section(ReadmeSection());
     bool inBlock = false;
-    BlockKind current = Commands;
+    std::string current;
     for (std::string line; std::getline(section, line);) {
         if (line.compare(0, 3, "```") == 0) {
-            if (!inBlock) current = line == "```" ? Commands : Examples;
+            if (!inBlock) current = line.substr(3);
             inBlock = !inBlock;
-        } else if (inBlock && current == kind && !line.empty()) {
+        } else if (inBlock && current == language && !line.empty()) {
             lines.push_back(line);
         }
     }
     return lines;
+}
+
+// The commands that the section's text names in passing, as inline code outside the blocks.
+std::vector<std::string> InlineCommands()
+{
+    const char* const programs[] = {"tarsenel.exe ", "velbrin.exe ", "reg ", "sc ", "cmd "};
+    std::vector<std::string> commands;
+    std::istringstream section(ReadmeSection());
+    bool inBlock = false;
+    for (std::string line; std::getline(section, line);) {
+        if (line.compare(0, 3, "```") == 0) inBlock = !inBlock;
+        if (inBlock) continue;
+        for (size_t open = line.find('`'); open != std::string::npos;) {
+            size_t close = line.find('`', open + 1);
+            if (close == std::string::npos) break;
+            std::string code = line.substr(open + 1, close - open - 1);
+            for (const char* program : programs)
+                if (code.compare(0, strlen(program), program) == 0) commands.push_back(code);
+            open = line.find('`', close + 1);
+        }
+    }
+    return commands;
 }
 
 // The words of a command line as the Windows start-up code splits these: blanks separate words,
@@ -95,24 +123,134 @@ std::vector<std::string> Words(const std::string& line)
     return words;
 }
 
-// Runs one of the section's commands: the programs from dist/, reg and sc as Wine's own. A stand-in
-// msiexec ends with msiexecExitCode.
+// Runs one of the section's commands: the programs from dist/, reg and sc as Wine's own. The
+// stand-ins record what they were started with, and end with the codes that the environment gives
+// them (STANDIN_EXIT_<name before its first dot>: KVN4 for the setup programs, QF51730B, MSIEXEC).
 e2e::RunResult RunCommand(const std::string& line, const std::string& currentDirectory = "",
-                          const std::string& msiexecExitCode = "0")
+                          std::map<std::string, std::string> environment = {})
 {
     std::vector<std::string> words = Words(line);
     std::string program = words.at(0) == "reg" || words.at(0) == "sc" ? words.at(0) : e2e::DistProgram(words.at(0));
     words.erase(words.begin());
-    return e2e::Run(program, words, currentDirectory,
-                    {{"STANDIN_RECORD", kRecord}, {"STANDIN_EXIT_MSIEXEC", msiexecExitCode}});
+    environment["STANDIN_RECORD"] = kRecord;
+    return e2e::Run(program, words, currentDirectory, environment);
+}
+
+bool Holds(const std::vector<std::string>& lines, const std::string& line)
+{
+    for (const std::string& l : lines)
+        if (l == line) return true;
+    return false;
+}
+
+// The servers' job line, cmd /c "<installer> && <start of the server service>": its two commands.
+// Windows' cmd runs the second only when the first ended with 0, and ends with the code of the last
+// command it ran. Wine 8.0's cmd runs the second whatever the first ended with (tried: a program ending
+// with 3010, then "&& echo ran"), so the tests run the two one after the other, as Windows' cmd does.
+std::vector<std::string> ServerJobCommands()
+{
+    std::vector<std::string> words = Words(kServerJob);
+    if (words.size() != 3 || words[0] != "cmd" || words[1] != "/c") return {};
+    size_t and_ = words[2].find(" && ");
+    if (and_ == std::string::npos) return {};
+    return {words[2].substr(0, and_), words[2].substr(and_ + 4)};
+}
+
+// A task of the section's Ansible play: its module, the parameters given to it, and its own keys
+// (register, when).
+struct AnsibleTask {
+    std::string module;
+    std::map<std::string, std::string> parameters;
+    std::map<std::string, std::string> keys;
+};
+
+std::vector<AnsibleTask> AnsiblePlay()
+{
+    std::vector<AnsibleTask> tasks;
+    for (const std::string& line : SectionBlocks("yaml")) {
+        size_t indent = line.find_first_not_of(' ');
+        size_t colon = line.find(':', indent);
+        if (indent == std::string::npos || colon == std::string::npos) continue;
+        std::string key = line.substr(indent, colon - indent);
+        std::string value = colon + 2 <= line.size() ? line.substr(colon + 2) : "";
+        if (line.compare(0, 2, "- ") == 0) {
+            tasks.push_back({});
+            key = key.substr(2);
+        }
+        if (tasks.empty()) continue;
+        if (indent <= 2 && key.compare(0, 16, "ansible.windows.") == 0)
+            tasks.back().module = key.substr(16);
+        else if (indent <= 2)
+            tasks.back().keys[key] = value;
+        else
+            tasks.back().parameters[key] = value;
+    }
+    return tasks;
+}
+
+// The first task of the play with that module (and that value of a parameter); an empty one when there
+// is none.
+AnsibleTask FindTask(const std::string& module, const std::string& parameter = "", const std::string& value = "")
+{
+    for (const AnsibleTask& task : AnsiblePlay())
+        if (task.module == module &&
+            (parameter.empty() || (task.parameters.count(parameter) && task.parameters.at(parameter) == value)))
+            return task;
+    return {};
+}
+
+std::string Parameter(const AnsibleTask& task, const std::string& name)
+{
+    return task.parameters.count(name) ? task.parameters.at(name) : "";
+}
+
+std::vector<int> ExpectedReturnCodes(const AnsibleTask& task)
+{
+    std::vector<int> codes;
+    std::istringstream list(Parameter(task, "expected_return_code"));
+    list.ignore(1, '[');
+    for (int code; list >> code; list.ignore(1, ','))
+        codes.push_back(code);
+    return codes;
 }
 
 TEST(DeploymentSection, ItsCommandsAreTheOnesRunHere)
 {
-    EXPECT_EQ(SectionBlocks(Commands),
-              (std::vector<std::string>{kTargetVersion, kTargetRole, kDetect, kSilent, kSilentNoReboot, kSilentMsiLog,
-                                        kStartServer, kRemove, kInventory}));
+    const std::vector<std::string> commands = {kTargetVersion,  kTargetServer, kTargetAgent, kDetect,    kSilent,
+                                               kSilentNoReboot, kSilentMsiLog, kFleet,       kServerJob, kStartServer,
+                                               kUninstall,      kRemove,       kInventory};
+    EXPECT_EQ(SectionBlocks(""), commands);
+    // A command named in the text is one of those, word for word.
+    std::vector<std::string> inline_ = InlineCommands();
+    EXPECT_FALSE(inline_.empty());
+    for (const std::string& command : inline_)
+        EXPECT_TRUE(Holds(commands, command)) << command;
 }
+
+// Both jobs, the Ansible play's and the servers' command line, run the command for deployment systems
+// from the package folder; the play installs only where the detection value is missing, restarts after
+// 3010, and starts the server service that a success leaves stopped.
+TEST(DeploymentSection, ItsJobsRunTheFleetCommandFromThePackageFolder)
+{
+    EXPECT_EQ(ServerJobCommands(), (std::vector<std::string>{kFleet, kStartServer}));
+
+    AnsibleTask detection = FindTask("win_reg_stat", "name", "qxFix");
+    AnsibleTask install = FindTask("win_package");
+    EXPECT_EQ(Parameter(install, "chdir"), kPackage);
+    EXPECT_EQ(Parameter(install, "path"), std::string(kPackage) + "\\tarsenel.exe");
+    EXPECT_EQ("tarsenel.exe " + Parameter(install, "arguments"), kFleet);
+    EXPECT_EQ(ExpectedReturnCodes(install), (std::vector<int>{0, 3010}));
+    ASSERT_TRUE(detection.keys.count("register") && install.keys.count("register"));
+    EXPECT_EQ(install.keys["when"], "not " + detection.keys["register"] + ".exists");
+    EXPECT_EQ(FindTask("win_reboot").keys["when"], install.keys["register"] + ".reboot_required | default(false)");
+    AnsibleTask service = FindTask("win_service");
+    EXPECT_EQ(Parameter(service, "name"), "QRBSERVER");
+    EXPECT_EQ(Parameter(service, "state"), "started");
+    EXPECT_EQ(service.keys["when"], FindTask("win_reg_stat", "name", "Server").keys["register"] + ".exists and " +
+                                        install.keys["register"] + " is changed");
+}
+
+struct JobCase;
 
 class Deployment : public ::testing::Test
 {
@@ -122,7 +260,7 @@ class Deployment : public ::testing::Test
         support_ = TRACED(std::make_unique<e2e::TestService>("QRBIPC", std::map<std::string, int>{}));
         server_ = TRACED(std::make_unique<e2e::TestService>("QRBSERVER", std::map<std::string, int>{}));
         e2e::MakeDirectories(e2e::HostPath(kPackage));
-        for (const char* program : {"kvn4.22.00pf2Server.exe", "kvn4.22.00pf2Agent.exe", "QF51730b.exe"})
+        for (const char* program : kPackagePrograms)
             e2e::CopyFile(e2e::TestProgram("standin.exe"), e2e::HostPath(std::string(kPackage) + "\\" + program));
     }
     static void TearDownTestSuite()
@@ -134,13 +272,18 @@ class Deployment : public ::testing::Test
         e2e::RemoveFile(e2e::HostPath(kInventoryLog));
         e2e::RemoveFile(e2e::HostPath(kRemoveLog));
     }
-    // No product, no record of the children and no installer's log, and both services running: before
-    // each test, and from a test before each further case, where it is called through TRACED.
+    // No product, no record of the children and no installer's log, the whole package, and both
+    // services running: before each test, and from a test before each further case, where it is called
+    // through TRACED.
     void SetUp() override
     {
         RemoveProduct();
         e2e::RemoveFile(e2e::HostPath(kRecord));
         e2e::RemoveFile(e2e::HostPath(kInstallerLog));
+        for (const char* program : kPackagePrograms) {
+            std::string path = e2e::HostPath(std::string(kPackage) + "\\" + program);
+            if (!e2e::FileExists(path)) e2e::CopyFile(e2e::TestProgram("standin.exe"), path);
+        }
         ASSERT_TRUE(support_->Start());
         ASSERT_TRUE(server_->Start());
     }
@@ -152,14 +295,15 @@ class Deployment : public ::testing::Test
         e2e::Wine(std::string("wine reg delete '") + kInstallerProducts + "' /f /reg:64");
     }
     // A Korvane Server or Agent of the given version (none: no "Version" value), without the patch;
-    // checks that the registry took it. Called through TRACED.
-    static void InstallProduct(const char* role, const char* version = "4.22")
+    // role "" leaves the role's key with neither value. Checks that the registry took it. Called
+    // through TRACED.
+    static void InstallProduct(const std::string& role, const char* version = "4.22")
     {
         std::string text = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentrik\\Korvane\\CurrentVersion]\n"
                            "\"Root\"=\"C:\\\\Korvane\"\n";
         if (version) text += std::string("\"Version\"=\"") + version + "\"\n";
-        text +=
-            "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Lumeris\\Korvane\\CurrentVersion]\n\"" + std::string(role) + "\"=\"1\"\n";
+        text += "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Lumeris\\Korvane\\CurrentVersion]\n\"" +
+                (role.empty() ? std::string("InstallDate") : role) + "\"=\"1\"\n";
         TRACED(e2e::ImportRegistry(text, e2e::View32));
         e2e::MakeDirectories(e2e::HostPath("C:\\Korvane"));
     }
@@ -171,44 +315,62 @@ class Deployment : public ::testing::Test
                             "\"qxFix\"=\"1\"\n";
         TRACED(e2e::ImportRegistry(text, e2e::View32));
     }
-    static std::vector<std::string> Children() { return e2e::Lines(e2e::HostPath(kRecord)); }
+    // The file names of the programs that the stand-ins recorded, in the order they started.
+    static std::vector<std::string> Children()
+    {
+        std::vector<std::string> names;
+        for (const std::string& line : e2e::Lines(e2e::HostPath(kRecord)))
+            names.push_back(line.substr(0, line.find('|')));
+        return names;
+    }
+    static std::vector<std::string> Log() { return e2e::Lines(e2e::HostPath(kInstallerLog), true); }
+    void RunJob(const JobCase& c);
 
+    static const char* const kPackagePrograms[3];
     static const char kInstallerProducts[];
     static std::unique_ptr<e2e::TestService> support_;
     static std::unique_ptr<e2e::TestService> server_;
 };
 
+const char* const Deployment::kPackagePrograms[3] = {"kvn4.22.00pf2Server.exe", "kvn4.22.00pf2Agent.exe",
+                                                     "QF51730b.exe"};
 const char Deployment::kInstallerProducts[] =
     "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\S-1-5-18\\Products\\"
     "87654321DCBA10FE32547698BADCFE10";
 std::unique_ptr<e2e::TestService> Deployment::support_;
 std::unique_ptr<e2e::TestService> Deployment::server_;
 
-TEST_F(Deployment, TargetingCommandsShowTheVersionAndTheRoleAndFailWithoutThem)
+TEST_F(Deployment, TargetingCommandsTellTheVersionAndTheRoleByTheirExitCodes)
 {
     const struct {
         const char* label;
-        const char* role;    // nullptr: no product at all
+        const char* role;    // nullptr: no product at all; "": the role's key with neither value
         const char* version; // nullptr: no "Version" value
         const char* versionLine;
-        const char* roleLine;
     } cases[] = {
-        {"a Server of 4.22", "Server", "4.22", "    Version    REG_SZ    4.22", "    Server    REG_SZ    1"},
-        {"an Agent of 4.21", "Agent", "4.21", "    Version    REG_SZ    4.21", "    Agent    REG_SZ    1"},
-        {"an Agent without a version", "Agent", nullptr, nullptr, "    Agent    REG_SZ    1"},
-        {"no Korvane", nullptr, nullptr, nullptr, nullptr},
+        {"a Server of 4.22", "Server", "4.22", "    Version    REG_SZ    4.22"},
+        {"an Agent of 4.21", "Agent", "4.21", "    Version    REG_SZ    4.21"},
+        {"an Agent without a version", "Agent", nullptr, nullptr},
+        {"the role's key with neither value", "", "4.22", "    Version    REG_SZ    4.22"},
+        {"no Korvane", nullptr, nullptr, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         RemoveProduct();
         if (c.role) TRACED(InstallProduct(c.role, c.version));
         e2e::RunResult version = RunCommand(kTargetVersion);
-        e2e::RunResult role = RunCommand(kTargetRole);
         EXPECT_EQ(version.exitCode, c.versionLine ? 0 : 1);
-        EXPECT_EQ(role.exitCode, c.roleLine ? 0 : 1);
         if (c.versionLine)
             EXPECT_NE(version.out.find(std::string(c.versionLine) + "\r\n"), std::string::npos) << version.out;
-        if (c.roleLine) EXPECT_NE(role.out.find(std::string(c.roleLine) + "\r\n"), std::string::npos) << role.out;
+        for (const char* role : {"Server", "Agent"}) {
+            SCOPED_TRACE(role);
+            bool hasRole = c.role && strcmp(c.role, role) == 0;
+            e2e::RunResult run = RunCommand(strcmp(role, "Server") == 0 ? kTargetServer : kTargetAgent);
+            EXPECT_EQ(run.exitCode, hasRole ? 0 : 1);
+            if (hasRole)
+                EXPECT_NE(run.out.find(std::string("    ") + role + "    REG_SZ    1\r\n"), std::string::npos)
+                    << run.out;
+        }
     }
 }
 
@@ -234,11 +396,13 @@ TEST_F(Deployment, SilentCommandsInstallOnAServerAndTheDetectionCommandThenFinds
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_TRUE(run.dialogs.empty()) << run.err;
         EXPECT_EQ(run.out, "");
-        std::vector<std::string> log = e2e::Lines(e2e::HostPath(kInstallerLog), true);
-        ASSERT_FALSE(log.empty());
-        EXPECT_EQ(log.front(), "Silent install");
-        EXPECT_EQ(log.back(), "Exiting");
-        std::vector<std::string> children = Children();
+        std::vector<std::string> log = Log();
+        ASSERT_GE(log.size(), 2u);
+        std::string words = std::string(c.command).substr(strlen("tarsenel.exe "));
+        EXPECT_EQ(log[0], "tarsenel 1.0.0.0 started with the words: " + words);
+        EXPECT_EQ(log[1], "Silent install");
+        EXPECT_EQ(log.back(), "Exiting with code 0");
+        std::vector<std::string> children = e2e::Lines(e2e::HostPath(kRecord));
         ASSERT_EQ(children.size(), 2u); // the extra fix, then the setup
         const std::string& setup = children[1];
         EXPECT_EQ(setup.compare(0, 24, "kvn4.22.00pf2Server.exe|"), 0) << setup;
@@ -253,57 +417,169 @@ TEST_F(Deployment, SilentCommandsInstallOnAServerAndTheDetectionCommandThenFinds
 
         // The administrator's step after a success on a server.
         EXPECT_EQ(RunCommand(kStartServer).exitCode, 0);
-        EXPECT_TRUE(server_->WaitFor(4, 15000));
+        EXPECT_TRUE(server_->WaitFor(OS_SERVICE_RUNNING, 15000));
     }
 }
 
-// Each case runs on an agent (one service to stop, no extra fix), so that the fault is the only source
-// of dialogs.
-TEST_F(Deployment, DialogsThatASilentRunStillShows)
+// Whether the registry value that a win_reg_stat task of the play reads exists. Ansible's PowerShell
+// is a 64-bit program, so the key is read as the task names it, in the 64-bit view.
+bool RegStatFinds(const AnsibleTask& task)
 {
-    enum Fault { NoVersion, NotInPackageFolder, LogIsADirectory };
-    const struct {
-        const char* label;
-        Fault fault;
-        int exitCode;
-        const char* caption;
-        const char* text; // the start of each dialog's text
-    } cases[] = {
-        {"a machine without Korvane 4.22", NoVersion, 1, kCaption,
-         "ERROR: The upgrade patch cannot be installed because Korvane 4.22 is missing."},
-        {"the job's current directory is not the package folder", NotInPackageFolder, 1, "Failed to create process",
-         "Failed to create process for \"C:\\"},
-        {"the installer's log cannot be opened", LogIsADirectory, 0, "Application Execution Error",
-         "The tarsenel application has encountered a problem opening the log file tarsenel_4.22.00pf2.log."},
-    };
+    std::string path = Parameter(task, "path");
+    if (path.compare(0, 5, "HKLM:") == 0) path = "HKLM" + path.substr(5);
+    return !path.empty() && e2e::Wine("wine reg query '" + path + "' /v " + Parameter(task, "name") + " /reg:64") == 0;
+}
+
+// One path of a job on a Korvane Server (the machine type is always "0000" under Wine, so the -1 path
+// is never among them).
+enum JobFault { kNoFault, kPatched, kNeither, kNoExtraFix, kLogIsADirectory };
+const int kSameCode = INT_MIN; // the default convention gives the same code: not run
+struct JobCase {
+    const char* label;
+    JobFault fault;
+    const char* setupExit; // the setup stand-in's exit code
+    int exitCode;          // with msiexitcodes
+    int defaultExitCode;   // without
+    bool ansibleAccepts;
+    const char* line; // in the log; nullptr: no log at all
+    bool lineInReadme;
+    const char* dialogCaption; // nullptr: none
+    std::vector<std::string> started;
+};
+
+// Runs the command for deployment systems on the path given, and the default one where its code
+// differs: each ends with the code of the section's exit-code table, and the line that the section tells
+// to look for is in the log, and, where the section gives it word for word, in the section too. Ansible's
+// play accepts the code or not, and reads the detection and role values it names; the servers' job goes
+// on to start the server service after 0 only. Called through TRACED, from a test that has just been
+// set up.
+void Deployment::RunJob(const JobCase& c)
+{
+    const std::vector<int> accepted = ExpectedReturnCodes(FindTask("win_package"));
+    const AnsibleTask detection = FindTask("win_reg_stat", "name", "qxFix");
+    const AnsibleTask serverRole = FindTask("win_reg_stat", "name", "Server");
+    bool installed = c.fault == kNoFault && c.exitCode != 1618;
     bool first = true;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
+    for (const char* command : {kFleet, kSilent}) {
+        bool fleet = strcmp(command, kFleet) == 0;
+        if (!fleet && c.defaultExitCode == kSameCode) continue;
+        SCOPED_TRACE(std::string(c.label) + ", " + command);
         if (!first) TRACED(SetUp());
         first = false;
-        TRACED(InstallProduct("Agent", c.fault == NoVersion ? nullptr : "4.22"));
-        if (c.fault == LogIsADirectory) e2e::MakeDirectories(e2e::HostPath(kInstallerLog));
+        TRACED(InstallProduct(c.fault == kNeither ? "" : "Server"));
+        if (c.fault == kPatched) TRACED(RecordPatch());
+        if (c.fault == kNoExtraFix) e2e::RemoveFile(e2e::HostPath(std::string(kPackage) + "\\QF51730b.exe"));
+        if (c.fault == kLogIsADirectory) e2e::MakeDirectories(e2e::HostPath(kInstallerLog));
+        if (fleet && c.fault != kNoExtraFix && c.fault != kLogIsADirectory) {
+            EXPECT_EQ(RegStatFinds(detection), c.fault == kPatched);
+            EXPECT_EQ(RegStatFinds(serverRole), c.fault != kNeither);
+        }
 
-        e2e::RunResult run = RunCommand(kSilent, c.fault == NotInPackageFolder ? "C:\\" : kPackage);
-        if (c.fault == LogIsADirectory) e2e::Wine("rmdir '" + e2e::HostPath(kInstallerLog) + "'");
-        EXPECT_EQ(run.exitCode, c.exitCode);
-        ASSERT_FALSE(run.dialogs.empty());
-        for (const e2e::Dialog& dialog : run.dialogs) {
-            EXPECT_EQ(dialog.caption, c.caption);
-            EXPECT_EQ(dialog.text.compare(0, strlen(c.text), c.text), 0) << dialog.text;
+        e2e::RunResult run = RunCommand(command, kPackage, {{"STANDIN_EXIT_KVN4", c.setupExit}});
+        if (c.fault == kLogIsADirectory) e2e::Wine("rmdir '" + e2e::HostPath(kInstallerLog) + "'");
+        EXPECT_EQ(run.exitCode, fleet ? c.exitCode : c.defaultExitCode) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.dialogs.size(), c.dialogCaption ? 1u : 0u) << run.err;
+        for (const e2e::Dialog& dialog : run.dialogs)
+            EXPECT_EQ(dialog.caption, c.dialogCaption);
+        EXPECT_EQ(Children(), c.started);
+        std::vector<std::string> log = Log();
+        if (c.line) {
+            EXPECT_TRUE(Holds(log, c.line)) << c.line;
+            if (c.lineInReadme) EXPECT_NE(ReadmeSection().find(std::string("`") + c.line + "`"), std::string::npos);
+            ASSERT_FALSE(log.empty());
+            EXPECT_EQ(log.back(), "Exiting with code " + std::to_string(run.exitCode));
+        } else {
+            EXPECT_TRUE(log.empty()); // its first line could not be written
         }
         EXPECT_EQ(support_->State(), OS_SERVICE_RUNNING);
-        EXPECT_EQ(server_->State(), OS_SERVICE_RUNNING);
-        if (c.fault == NoVersion) EXPECT_TRUE(Children().empty()); // refused before anything changed
-        if (c.fault == LogIsADirectory) {
-            // The run went on to its end, with one dialog for each line that the same run writes
-            // once the log can be opened.
-            EXPECT_EQ(Children().size(), 1u);
-            TRACED(SetUp());
-            TRACED(InstallProduct("Agent"));
-            EXPECT_EQ(RunCommand(kSilent, kPackage).exitCode, 0);
-            EXPECT_EQ(run.dialogs.size(), e2e::Lines(e2e::HostPath(kInstallerLog)).size());
+        EXPECT_EQ(server_->State(), installed ? OS_SERVICE_STOPPED : OS_SERVICE_RUNNING);
+        if (!fleet) continue;
+
+        EXPECT_EQ(std::find(accepted.begin(), accepted.end(), run.exitCode) != accepted.end(), c.ansibleAccepts);
+        // After 0 the servers' job starts the server service, and ends with 0 when it started; on a patched
+        // server it was running already.
+        if (run.exitCode == 0) {
+            EXPECT_EQ(RunCommand(kStartServer).exitCode == 0, installed);
+            EXPECT_TRUE(server_->WaitFor(OS_SERVICE_RUNNING, 15000));
         }
+        if (installed) {
+            TRACED(RecordPatch());
+            EXPECT_TRUE(RegStatFinds(detection));
+        }
+    }
+}
+
+TEST_F(Deployment, JobsThatRunTheSetupEndWithTheCodesDeploymentSystemsActOn)
+{
+    const std::vector<std::string> both = {"QF51730b.exe", "kvn4.22.00pf2Server.exe"};
+    const JobCase cases[] = {
+        {"installed", kNoFault, "0", 0, kSameCode, true, "kvn4.22.00pf2Server.exe succeeded with exit code 0", true,
+         nullptr, both},
+        {"installed, a restart completes it", kNoFault, "3010", 3010, 0, true,
+         "kvn4.22.00pf2Server.exe succeeded with exit code 3010; a restart is needed to complete the installation",
+         true, nullptr, both},
+        {"the setup meets another installation", kNoFault, "1618", 1618, kSameCode, false,
+         "kvn4.22.00pf2Server.exe failed with exit code 1618", false, nullptr, both},
+    };
+    bool first = true;
+    for (const JobCase& c : cases) {
+        if (!first) TRACED(SetUp());
+        first = false;
+        TRACED(RunJob(c));
+    }
+}
+
+TEST_F(Deployment, JobsRefusedBeforeAnyChangeSayWhyAndEndWithTheCodesDeploymentSystemsActOn)
+{
+    const JobCase cases[] = {
+        {"the machine has the patch",
+         kPatched,
+         "0",
+         0,
+         1,
+         true,
+         "kvn4.22.00pf2 Server patch already installed",
+         true,
+         nullptr,
+         {}},
+        {"neither Server nor Agent",
+         kNeither,
+         "0",
+         1642,
+         kSameCode,
+         false,
+         "Neither the value Server nor the value Agent is in "
+         "HKEY_LOCAL_MACHINE\\SOFTWARE\\Lumeris\\Korvane\\CurrentVersion",
+         true,
+         nullptr,
+         {}},
+        {"the package lacks the extra fix",
+         kNoExtraFix,
+         "0",
+         1603,
+         kSameCode,
+         false,
+         "ERROR: The patch package is missing C:\\kvn4.22.00pf2\\QF51730b.exe.  Installation aborted.",
+         true,
+         nullptr,
+         {}},
+        {"the log cannot be written",
+         kLogIsADirectory,
+         "0",
+         1622,
+         kSameCode,
+         false,
+         nullptr,
+         false,
+         "Application Execution Error",
+         {}},
+    };
+    bool first = true;
+    for (const JobCase& c : cases) {
+        if (!first) TRACED(SetUp());
+        first = false;
+        TRACED(RunJob(c));
     }
 }
 
@@ -339,24 +615,35 @@ TEST_F(Deployment, RemovalCommandRunsTheWindowsInstallerWithoutARestartAndLeaves
     } cases[] = {{"0", 0}, {"3010", 0}, {"1641", 0}, {"1603", 1}, {"1618", 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("msiexec exit code ") + c.msiexecExitCode);
-        e2e::RemoveFile(e2e::HostPath(kRecord));
-        e2e::RemoveFile(e2e::HostPath(kRemoveLog));
-        e2e::RunResult run = RunCommand(kRemove, "", c.msiexecExitCode);
-        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-        EXPECT_EQ(run.out, "");
-        EXPECT_TRUE(run.dialogs.empty());
-        EXPECT_EQ(Children(), std::vector<std::string>{
-                                  "msiexec.exe|\"C:\\windows\\system32\\msiexec.exe\" /package "
-                                  "{12345678-ABCD-EF01-2345-6789ABCDEF01} /uninstall "
-                                  "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9} /passive /norestart|C:\\windows\\system32"});
-        EXPECT_EQ(e2e::Lines(e2e::HostPath(kRemoveLog), true),
-                  (std::vector<std::string>{"velbrin version: 1.0.0.0", "Build level: Level_01",
-                                            "Attempting to uninstall kvn4.22.00pf2",
-                                            std::string("The qxFix kvn4.22.00pf2 uninstall process exited with Windows "
-                                                        "Installer return code ") +
-                                                c.msiexecExitCode}));
-        // The detection value goes only with the patch's own uninstall, which the stand-in does not run.
-        EXPECT_EQ(RunCommand(kDetect).exitCode, 0);
+        // The removal with its log, and the one without, from the package folder, that deployment
+        // systems take as their uninstall command.
+        for (const char* command : {kRemove, kUninstall}) {
+            SCOPED_TRACE(command);
+            e2e::RemoveFile(e2e::HostPath(kRecord));
+            e2e::RemoveFile(e2e::HostPath(kRemoveLog));
+            bool logged = strcmp(command, kRemove) == 0;
+            e2e::RunResult run =
+                RunCommand(command, logged ? "" : kPackage, {{"STANDIN_EXIT_MSIEXEC", c.msiexecExitCode}});
+            EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+            EXPECT_EQ(run.out, "");
+            EXPECT_TRUE(run.dialogs.empty());
+            EXPECT_EQ(e2e::Lines(e2e::HostPath(kRecord)),
+                      std::vector<std::string>{"msiexec.exe|\"C:\\windows\\system32\\msiexec.exe\" /package "
+                                               "{12345678-ABCD-EF01-2345-6789ABCDEF01} /uninstall "
+                                               "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9} /passive "
+                                               "/norestart|C:\\windows\\system32"});
+            std::vector<std::string> logLines;
+            if (logged)
+                logLines = {"velbrin version: 1.0.0.0", "Build level: Level_01",
+                            "Attempting to uninstall kvn4.22.00pf2",
+                            std::string("The qxFix kvn4.22.00pf2 uninstall process exited with Windows Installer "
+                                        "return code ") +
+                                c.msiexecExitCode};
+            EXPECT_EQ(e2e::Lines(e2e::HostPath(kRemoveLog), true), logLines);
+            // The detection value goes only with the patch's own uninstall, which the stand-in does not
+            // run.
+            EXPECT_EQ(RunCommand(kDetect).exitCode, 0);
+        }
     }
     e2e::RemoveFile(e2e::HostPath(kRemoveLog));
 }
@@ -375,7 +662,7 @@ bool HasTimeStamp(const std::string& line)
 // The README's example of an inventory file, with each <TAB> a tab again.
 std::vector<std::string> InventoryExample()
 {
-    std::vector<std::string> lines = SectionBlocks(Examples);
+    std::vector<std::string> lines = SectionBlocks("text");
     for (std::string& line : lines) {
         for (size_t at; (at = line.find("<TAB>")) != std::string::npos;)
             line.replace(at, 5, "\t");
