@@ -30,9 +30,12 @@ std::string Quote(const std::string& text)
 
 int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
+// winemenubuilder would write the prefix's menu entries and file types into the home directory, which
+// every prefix (and every shard of the run) shares.
 std::string WineEnvironment()
 {
-    return "WINEPREFIX=" + Quote(g_prefix) + " WINEDEBUG=-all DISPLAY= WINEDLLOVERRIDES='mscoree,mshtml=' ";
+    return "WINEPREFIX=" + Quote(g_prefix) +
+           " WINEDEBUG=-all DISPLAY= WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d' ";
 }
 
 int Shell(const std::string& command)
@@ -96,12 +99,36 @@ std::vector<Dialog> ParseDialogs(const std::string& trace)
     return dialogs;
 }
 
+// Shards of the run that go side by side each have a prefix of their own: the shard's name (E2E_SHARD,
+// which the ctest entries set) or Google Test's shard index (GTEST_SHARD_INDEX) names it.
+std::string ShardSuffix()
+{
+    for (const char* variable : {"E2E_SHARD", "GTEST_SHARD_INDEX"}) {
+        const char* shard = getenv(variable);
+        if (shard && *shard) return std::string("-") + shard;
+    }
+    return "";
+}
+
+// A Linux path as a program in the prefix names it: C: for the prefix's drive_c, Z: (the root)
+// elsewhere, as Wine names the program it is given. A bare name stays as it is.
+std::string WindowsPath(const std::string& path)
+{
+    if (path.empty() || path[0] != '/') return path;
+    const std::string driveC = g_prefix + "/drive_c/";
+    std::string windows =
+        path.compare(0, driveC.size(), driveC) == 0 ? "C:\\" + path.substr(driveC.size()) : "Z:" + path;
+    for (char& c : windows)
+        if (c == '/') c = '\\';
+    return windows;
+}
+
 class WinePrefix : public ::testing::Environment
 {
   public:
     void SetUp() override
     {
-        g_prefix = std::string(BUILD_DIR) + "/wineprefix";
+        g_prefix = std::string(BUILD_DIR) + "/wineprefix" + ShardSuffix();
         Shell("rm -rf " + Quote(g_prefix));
         MakeDirectories(g_prefix);
         ASSERT_EQ(Shell(WineEnvironment() + "timeout 300 wineboot -i >/dev/null 2>&1"), 0) << "wineboot failed";
@@ -150,15 +177,22 @@ RunResult Run(const std::string& program, const std::vector<std::string>& words,
     std::string directory = HostPath(currentDirectory.empty() ? "C:\\" : currentDirectory);
     std::string out = g_prefix + "/.run.out";
     std::string err = g_prefix + "/.run.err";
+    std::string exitCode = g_prefix + "/.run.exit";
+    RemoveFile(exitCode);
     std::string command = "cd " + Quote(directory) + " && env " + WineEnvironment() + "WINEDEBUG=-all,+relay ";
     for (const auto& variable : environment)
         command += Quote(variable.first + "=" + variable.second) + " ";
-    command += "timeout -k 5 " + std::to_string(timeoutSeconds) + " wine " + Quote(program);
+    // The driver ends the program at the time limit; timeout(1) ends the driver should it hang itself.
+    command += "timeout -k 5 " + std::to_string(timeoutSeconds + 30) + " wine " +
+               Quote(TestProgram("exit_code_driver.exe")) + " " + Quote(WindowsPath(exitCode)) + " " +
+               std::to_string(timeoutSeconds) + " " + Quote(WindowsPath(program));
     for (const std::string& word : words)
         command += " " + Quote(word);
     command += " >" + Quote(out) + " 2>" + Quote(err) + " </dev/null";
     RunResult result;
     result.exitCode = Shell(command);
+    std::string written = ReadFile(exitCode);
+    if (!written.empty()) result.exitCode = static_cast<int>(strtol(written.c_str(), nullptr, 10));
     result.out = ReadFile(out);
     result.err = ReadFile(err);
     result.dialogs = ParseDialogs(result.err);
