@@ -233,7 +233,15 @@ void RemoveFile(const std::string& path) { unlink(path.c_str()); }
 
 void MakeDirectories(const std::string& path) { Shell("mkdir -p " + Quote(path)); }
 
-void CopyFile(const std::string& from, const std::string& to) { Shell("cp " + Quote(from) + " " + Quote(to)); }
+// A new file in the place of the old one, never the old one rewritten: Wine maps a program's file
+// rather than executing it, so a program still running from a file that cp rewrote in place (a test
+// service, when a test makes another) crashes, and the Service Control Manager goes on calling it
+// running but can no longer stop it.
+void CopyFile(const std::string& from, const std::string& to)
+{
+    Shell("cp --remove-destination " + Quote(from) + " " + Quote(to));
+}
+
 
 bool FileExists(const std::string& path)
 {

@@ -68,7 +68,7 @@ std::string ReadFile(const std::string& path); // "" when missing
 void WriteFile(const std::string& path, const std::string& content);
 void RemoveFile(const std::string& path);
 void MakeDirectories(const std::string& path);
-void CopyFile(const std::string& from, const std::string& to);
+void CopyFile(const std::string& from, const std::string& to); // replaces the file, never rewrites it
 bool FileExists(const std::string& path);
 
 // The log lines of a file, each without its line end (\r\n or \n) and, with stripStamp, without
