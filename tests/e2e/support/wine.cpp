@@ -30,8 +30,8 @@ std::string Quote(const std::string& text)
 
 int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
-// winemenubuilder would write the prefix's menu entries and file types into the home directory, which
-// every prefix (and every shard of the run) shares.
+// Every Wine command's: the prefix, no debug output, no display (a message box returns at once), and
+// the DLL overrides that make-prefix.sh gives wineboot.
 std::string WineEnvironment()
 {
     return "WINEPREFIX=" + Quote(g_prefix) +
@@ -126,18 +126,23 @@ std::string WindowsPath(const std::string& path)
 class WinePrefix : public ::testing::Environment
 {
   public:
+    // The shards of one ctest run each copy the prefix that ctest made for them beforehand with
+    // make-prefix.sh (E2E_PREFIX_TEMPLATE names it): a copy takes a second or two, a wineboot ten of
+    // processor time. Run on its own, the test program makes its prefix itself.
     void SetUp() override
     {
         g_prefix = std::string(BUILD_DIR) + "/wineprefix" + ShardSuffix();
-        Shell("rm -rf " + Quote(g_prefix));
-        MakeDirectories(g_prefix);
-        ASSERT_EQ(Shell(WineEnvironment() + "timeout 300 wineboot -i >/dev/null 2>&1"), 0) << "wineboot failed";
-        // What wineboot left running (a second Service Control Manager among it, at times) ends here;
-        // the programs then start one fresh set under a wineserver that stays up for the whole run.
-        Shell(WineEnvironment() + "wineserver -k; " + WineEnvironment() + "wineserver -w");
+        const char* templatePrefix = getenv("E2E_PREFIX_TEMPLATE");
+        if (templatePrefix && *templatePrefix) {
+            Shell("rm -rf " + Quote(g_prefix));
+            ASSERT_EQ(Shell("cp -a " + Quote(templatePrefix) + " " + Quote(g_prefix)), 0)
+                << "no prefix to copy at " << templatePrefix;
+        } else {
+            ASSERT_EQ(
+                Shell(Quote(std::string(SOURCE_DIR) + "/tests/e2e/support/make-prefix.sh") + " " + Quote(g_prefix)), 0);
+        }
+        // One wineserver for the whole run.
         Shell(WineEnvironment() + "wineserver -p");
-        TRACED(ImportRegistry("[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\n\"ShowCrashDialog\"=dword:00000000\n\n"
-                              "[HKEY_CURRENT_USER\\Software\\Wine\\Debug]\n\"RelayInclude\"=\"user32.MessageBoxA\"\n"));
     }
     void TearDown() override
     {
@@ -241,7 +246,6 @@ void CopyFile(const std::string& from, const std::string& to)
 {
     Shell("cp --remove-destination " + Quote(from) + " " + Quote(to));
 }
-
 
 bool FileExists(const std::string& path)
 {
