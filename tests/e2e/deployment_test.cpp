@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "installer/exit_codes.h"
+#include "maintenance/velbrin_main.h"
 #include "platform/os.h"
 #include "tests/e2e/support/test_service.h"
 #include "tests/e2e/support/wine.h"
@@ -231,7 +233,7 @@ TEST_F(Deployment, SilentCommandsInstallOnAServerAndTheDetectionCommandThenFinds
         EXPECT_EQ(RunCommand(kDetect).exitCode, 1);
 
         e2e::RunResult run = RunCommand(c.command, kPackage);
-        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.exitCode, kInstallSucceeded) << run.err;
         EXPECT_TRUE(run.dialogs.empty()) << run.err;
         EXPECT_EQ(run.out, "");
         std::vector<std::string> log = e2e::Lines(e2e::HostPath(kInstallerLog), true);
@@ -269,11 +271,11 @@ TEST_F(Deployment, DialogsThatASilentRunStillShows)
         const char* caption;
         const char* text; // the start of each dialog's text
     } cases[] = {
-        {"a machine without Korvane 4.22", NoVersion, 1, kCaption,
+        {"a machine without Korvane 4.22", NoVersion, kInstallFailed, kCaption,
          "ERROR: The upgrade patch cannot be installed because Korvane 4.22 is missing."},
-        {"the job's current directory is not the package folder", NotInPackageFolder, 1, "Failed to create process",
-         "Failed to create process for \"C:\\"},
-        {"the installer's log cannot be opened", LogIsADirectory, 0, "Application Execution Error",
+        {"the job's current directory is not the package folder", NotInPackageFolder, kInstallFailed,
+         "Failed to create process", "Failed to create process for \"C:\\"},
+        {"the installer's log cannot be opened", LogIsADirectory, kInstallSucceeded, "Application Execution Error",
          "The tarsenel application has encountered a problem opening the log file tarsenel_4.22.00pf2.log."},
     };
     bool first = true;
@@ -301,7 +303,7 @@ TEST_F(Deployment, DialogsThatASilentRunStillShows)
             EXPECT_EQ(Children().size(), 1u);
             TRACED(SetUp());
             TRACED(InstallProduct("Agent"));
-            EXPECT_EQ(RunCommand(kSilent, kPackage).exitCode, 0);
+            EXPECT_EQ(RunCommand(kSilent, kPackage).exitCode, kInstallSucceeded);
             EXPECT_EQ(run.dialogs.size(), e2e::Lines(e2e::HostPath(kInstallerLog)).size());
         }
     }
@@ -336,7 +338,11 @@ TEST_F(Deployment, RemovalCommandRunsTheWindowsInstallerWithoutARestartAndLeaves
     const struct {
         const char* msiexecExitCode;
         int exitCode;
-    } cases[] = {{"0", 0}, {"3010", 0}, {"1641", 0}, {"1603", 1}, {"1618", 1}};
+    } cases[] = {{"0", kVelbrinExitSuccess},
+                 {"3010", kVelbrinExitSuccess},
+                 {"1641", kVelbrinExitSuccess},
+                 {"1603", kVelbrinExitFailure},
+                 {"1618", kVelbrinExitFailure}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("msiexec exit code ") + c.msiexecExitCode);
         e2e::RemoveFile(e2e::HostPath(kRecord));
@@ -387,13 +393,13 @@ TEST_F(Deployment, InventoryGoesToTheLogOnlyEachRunAppendsItsOwnListingAsTheExam
 {
     e2e::RemoveFile(e2e::HostPath(kInventoryLog));
     e2e::RunResult run = RunCommand(kInventory);
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.exitCode, kVelbrinExitSuccess) << run.err;
     EXPECT_EQ(run.out, "");
 
     TRACED(e2e::ImportRegistry(kPatchNode, e2e::View32));
     TRACED(e2e::ImportRegistry(PatchRecords(kInstallerProducts), e2e::View64));
     run = RunCommand(kInventory);
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.exitCode, kVelbrinExitSuccess) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_TRUE(run.dialogs.empty());
 
