@@ -3,9 +3,9 @@
 // One throwaway Wine prefix serves the whole test run (build/host/wineprefix), or each of its shards
 // that run side by side (build/host/wineprefix-<shard>, the shard named by E2E_SHARD, else by
 // GTEST_SHARD_INDEX): it is made new when the run starts (make-prefix.sh, or a copy of the prefix
-// that E2E_PREFIX_TEMPLATE names), its wineserver is kept alive, and it is removed at the end. Each program runs with a bounded wait, started by exit_code_driver.exe so
-// that its exit code comes back in full; the dialogs it showed are read from Wine's relay trace of
-// MessageBoxA.
+// that E2E_PREFIX_TEMPLATE names), its wineserver is kept alive, and it is removed at the end. Each
+// program runs with a bounded wait, started by exit_code_driver.exe so that its exit code comes back
+// in full; the dialogs it showed are read from Wine's relay trace of MessageBoxA.
 #ifndef TESTS_E2E_SUPPORT_WINE_H
 #define TESTS_E2E_SUPPORT_WINE_H
 
