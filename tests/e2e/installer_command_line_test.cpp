@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include "installer/exit_codes.h"
 #include "platform/os.h"
 #include "tests/e2e/support/wine.h"
 #include "tests/shared/command_words.h"
@@ -26,7 +27,7 @@ class InstallerCommandLine : public ::testing::Test
 TEST_F(InstallerCommandLine, HelpShowsTheInformationDialogAndLogsTheHelpText)
 {
     e2e::RunResult run = Run({"/?"});
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, kInstallFailed);
     ASSERT_EQ(run.dialogs.size(), 1u) << run.err;
     EXPECT_EQ(run.dialogs[0].caption, kParametersCaption);
     EXPECT_EQ(run.dialogs[0].type, static_cast<unsigned>(OS_MB_ICONINFORMATION));
@@ -68,7 +69,7 @@ TEST_F(InstallerCommandLine, RejectedWordsShowTheErrorDialogAndLogItsTextWithThe
         SCOPED_TRACE(Words(c.words));
         SetUp();
         e2e::RunResult run = Run(c.words);
-        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.exitCode, kInstallFailed);
         ASSERT_EQ(run.dialogs.size(), 1u) << run.err;
         EXPECT_EQ(run.dialogs[0].text, c.text);
         EXPECT_EQ(run.dialogs[0].caption, kParametersCaption);
@@ -85,7 +86,7 @@ TEST_F(InstallerCommandLine, OptionLinesGoToTheLogInTheWindowsDirectoryInTheLine
 {
     // No product on this machine: the run goes on from the options to the product check and ends there.
     e2e::RunResult run = Run({"silent", "debug", "log=x"});
-    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.exitCode, kInstallFailed) << run.err;
     EXPECT_TRUE(run.dialogs.empty());
     EXPECT_EQ(run.out, "");
     std::vector<std::string> lines = e2e::Lines(Log());

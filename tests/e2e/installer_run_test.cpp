@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "installer/exit_codes.h"
 #include "platform/os.h"
 #include "tests/e2e/support/korvane_machine.h"
 #include "tests/e2e/support/test_service.h"
@@ -85,7 +86,7 @@ TEST_F(InstallerRun, SilentServerRemovesThePriorFixInstallsAndRestartsOnlyTheSup
     product.priorFix = true;
     TRACED(e2e::InstallKorvane(product));
     e2e::RunResult run = Run({"silent"});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.exitCode, kInstallSucceeded) << run.err;
     EXPECT_TRUE(run.dialogs.empty());
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(
@@ -118,7 +119,7 @@ TEST_F(InstallerRun, InteractiveAgentForcesTheRebootAndLeavesTheServicesRunning)
     product.agent = true;
     TRACED(e2e::InstallKorvane(product));
     e2e::RunResult run = Run({});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.exitCode, kInstallSucceeded) << run.err;
     EXPECT_TRUE(run.dialogs.empty());
     EXPECT_EQ(Children(), std::vector<std::string>{
                               "kvn4.22.00pf2Agent.exe|\"C:\\Korvane Package\\kvn4.22.00pf2Agent.exe\" -SMS "
@@ -133,7 +134,7 @@ TEST_F(InstallerRun, VersionMismatchShowsItsDialogEvenInASilentRun)
     product.version = "4.2";
     TRACED(e2e::InstallKorvane(product));
     e2e::RunResult run = Run({"silent"});
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, kInstallFailed);
     ASSERT_EQ(run.dialogs.size(), 1u) << run.err;
     EXPECT_EQ(run.dialogs[0].text,
               "ERROR: This patch updates Korvane 4.22 and you have Korvane 4.2 installed.  Please verify that you "
@@ -152,7 +153,7 @@ TEST_F(InstallerRun, RepeatedRunOnAPatchedServerIsRefusedBeforeAnythingChanges)
     product.priorFix = true;
     TRACED(e2e::InstallKorvane(product));
     e2e::RunResult run = Run({"silent"});
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, kInstallFailed);
     EXPECT_TRUE(run.dialogs.empty());
     EXPECT_TRUE(Logged("kvn4.22.00pf2 Server patch already installed"));
     EXPECT_TRUE(Children().empty()); // no removal, no extra fix, no setup
@@ -169,8 +170,8 @@ TEST_F(InstallerRun, SetupExitCodeDecidesTheResult)
         int exit;
         const char* logged;
     } cases[] = {
-        {"1603", 1, "kvn4.22.00pf2Server.exe failed with exit code 1603"},
-        {"3010", 0,
+        {"1603", kInstallFailed, "kvn4.22.00pf2Server.exe failed with exit code 1603"},
+        {"3010", kInstallSucceeded,
          "kvn4.22.00pf2Server.exe succeeded with exit code 3010; a restart is needed to complete the installation"},
     };
     for (const auto& c : cases) {
@@ -185,7 +186,7 @@ TEST_F(InstallerRun, SetupExitCodeDecidesTheResult)
         EXPECT_TRUE(Logged(c.logged));
         EXPECT_EQ(support_->State(), OS_SERVICE_RUNNING);
         // A failed install starts the server service it stopped again; one that worked leaves it stopped.
-        EXPECT_EQ(server_->State(), c.exit == 1 ? 4 : 1);
+        EXPECT_EQ(server_->State(), c.exit == kInstallFailed ? OS_SERVICE_RUNNING : OS_SERVICE_STOPPED);
     }
 }
 
@@ -194,7 +195,7 @@ TEST_F(InstallerRun, RunThatGivesUpLeavesAServiceStoppedByHandStopped)
     TRACED(e2e::InstallKorvane({}));
     ASSERT_TRUE(server_->Stop());
     e2e::RunResult run = Run({"silent"}, "1603");
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, kInstallFailed);
     EXPECT_TRUE(Logged("The QRBSERVER service is already stopped"));
     EXPECT_EQ(support_->State(), OS_SERVICE_RUNNING); // stopped by the run, so started again
     EXPECT_EQ(server_->State(), OS_SERVICE_STOPPED);  // found stopped, so left stopped
@@ -208,7 +209,7 @@ TEST_F(InstallerRun, ServiceLinesSayWhatBecameOfTheServices)
         server_->Set("StopPendingMs", 6000);
         e2e::RunResult run = Run({"silent"});
         server_->Set("StopPendingMs", 0);
-        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.exitCode, kInstallSucceeded) << run.err;
         EXPECT_TRUE(Logged("Failed to stop the QRBSERVER service"));
         EXPECT_TRUE(Logged("The Zentrik Korvane Server Program service has not stopped yet; the installation goes on"));
         EXPECT_FALSE(Logged("Successfully stopped the Zentrik Korvane Server Program service"));
@@ -221,7 +222,7 @@ TEST_F(InstallerRun, ServiceLinesSayWhatBecameOfTheServices)
         TRACED(server_.reset());
         e2e::RunResult run = Run({"silent"});
         server_ = TRACED(std::make_unique<e2e::TestService>("QRBSERVER", std::map<std::string, int>{}));
-        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.exitCode, kInstallSucceeded) << run.err;
         EXPECT_TRUE(Logged("The QRBSERVER service does not exist as an installed service"));
         EXPECT_TRUE(Logged("The Zentrik Korvane Server Program service could not be opened; the installation goes on"));
         EXPECT_FALSE(Logged("Successfully stopped the Zentrik Korvane Server Program service"));
@@ -233,7 +234,7 @@ TEST_F(InstallerRun, LogPathWithABlankReachesTheWindowsInstallerQuoted)
 {
     TRACED(e2e::InstallKorvane({}));
     e2e::RunResult run = Run({"silent", "donotstopservices", "log=C:\\my logs\\fix.log"});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.exitCode, kInstallSucceeded) << run.err;
     const std::string command = "-SMS /V\"/qn REBOOT=ReallySuppress /L+ \\\"c:\\my logs\\fix.log\\\" QXFIX=1\"";
     ASSERT_EQ(Children().size(), 2u);
     EXPECT_EQ(Children()[1], "kvn4.22.00pf2Server.exe|\"C:\\Korvane Package\\kvn4.22.00pf2Server.exe\" " + command +

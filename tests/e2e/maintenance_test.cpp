@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "maintenance/velbrin_main.h"
 #include "tests/e2e/support/test_service.h"
 #include "tests/e2e/support/wine.h"
 #include "tests/shared/command_words.h"
@@ -160,7 +161,7 @@ TEST_F(Maintenance, UsageTextIsPrintedWhateverTheConsoleSetting)
     for (const std::vector<std::string>& words : {std::vector<std::string>{}, {"SILENT"}, {"/h", "LIST"}}) {
         SCOPED_TRACE(Words(words));
         e2e::RunResult run = Run(words);
-        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.exitCode, kVelbrinExitFailure);
         EXPECT_EQ(run.out, Console(kVelbrinUsage));
         EXPECT_TRUE(run.dialogs.empty());
     }
@@ -174,7 +175,7 @@ TEST_F(Maintenance, AWordThatIsNoneOfTheToolsOwnPrintsTheUsageAndNothingRuns)
     for (const std::vector<std::string>& words : cases) {
         SCOPED_TRACE(Words(words));
         e2e::RunResult run = Run(words);
-        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_EQ(run.exitCode, kVelbrinExitFailure) << run.err;
         EXPECT_EQ(run.out, Console(kVelbrinUsage));
         EXPECT_FALSE(e2e::FileExists(RecordFile()));
         EXPECT_FALSE(e2e::FileExists(e2e::HostPath("C:\\logs\\unknown.log")));
@@ -186,14 +187,14 @@ TEST_F(Maintenance, AnInventoryWhoseLogCannotBeWrittenExitsWithOne)
 {
     ASSERT_FALSE(e2e::FileExists(e2e::HostPath("C:\\missing")));
     e2e::RunResult run = Run({"SILENT", "LOG=C:\\missing\\inv.log", "LIST"});
-    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.exitCode, kVelbrinExitFailure) << run.err;
     EXPECT_EQ(run.out, "");
     ASSERT_FALSE(run.dialogs.empty());
     EXPECT_EQ(run.dialogs[0].caption, "Application Execution Error");
 
     // The console shows the listing as it would with a log that can be written.
     run = Run({"LOG=C:\\missing\\inv.log", "LIST"});
-    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.exitCode, kVelbrinExitFailure) << run.err;
     EXPECT_EQ(run.out, Console(kListing));
 }
 
@@ -216,12 +217,12 @@ TEST_F(Maintenance, AnInventoryOnAFullDriveExitsWithOne)
 TEST_F(Maintenance, ListShowsEachQxFixWithItsPatchCodeFromTheWindowsInstaller)
 {
     e2e::RunResult run = Run({"LIST"});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.exitCode, kVelbrinExitSuccess) << run.err;
     EXPECT_EQ(run.out, Console(kListing));
     EXPECT_TRUE(run.dialogs.empty());
 
     run = Run({"SILENT", "LIST"});
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, kVelbrinExitSuccess);
     EXPECT_EQ(run.out, "");
 }
 
@@ -230,7 +231,7 @@ TEST_F(Maintenance, LogAndDebugWordsWriteTheNamedFileInLowerCase)
     e2e::MakeDirectories(e2e::HostPath("C:\\logs"));
     e2e::RemoveFile(e2e::HostPath("C:\\logs\\list.log"));
     e2e::RunResult run = Run({"LOG=C:\\Logs\\List.LOG", "SILENT", "LIST", "DEBUG", "LIST"});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.exitCode, kVelbrinExitSuccess) << run.err;
     EXPECT_EQ(run.out, "");
     std::vector<std::string> log = e2e::Lines(e2e::HostPath("C:\\logs\\list.log"), true);
     std::vector<std::string> expected = {"velbrin version: 1.0.0.0", "Build level: Level_01"};
@@ -253,7 +254,7 @@ TEST_F(Maintenance, LogAndDebugWordsWriteTheNamedFileInLowerCase)
 TEST_F(Maintenance, RemoveRunsTheInstallerFromTheSystemDirectoryForOneOrAll)
 {
     e2e::RunResult run = Run({"REMOVE", "KVN4.22.00PF3"});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.exitCode, kVelbrinExitSuccess) << run.err;
     EXPECT_EQ(e2e::Lines(RecordFile()), std::vector<std::string>{Recorded(kPatch2)});
     EXPECT_EQ(run.out, Console(std::vector<std::string>{
                            "Attempting to uninstall kvn4.22.00pf3",
@@ -261,7 +262,7 @@ TEST_F(Maintenance, RemoveRunsTheInstallerFromTheSystemDirectoryForOneOrAll)
 
     e2e::RemoveFile(RecordFile());
     run = Run({"REMOVE", "all"}, "3010");
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.exitCode, kVelbrinExitSuccess) << run.err;
     EXPECT_EQ(e2e::Lines(RecordFile()), (std::vector<std::string>{Recorded(kPatch1), Recorded(kPatch2)}));
     EXPECT_NE(run.out.find("The qxFix kvn4.22.00pf3 uninstall process exited with Windows Installer return code 3010"),
               std::string::npos);
@@ -270,13 +271,13 @@ TEST_F(Maintenance, RemoveRunsTheInstallerFromTheSystemDirectoryForOneOrAll)
 TEST_F(Maintenance, FailedRemovalsEndWithExitCodeOne)
 {
     e2e::RunResult run = Run({"REMOVE", "kvn4.22.00pf2"}, "1603");
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, kVelbrinExitFailure);
     EXPECT_EQ(e2e::Lines(RecordFile()), std::vector<std::string>{Recorded(kPatch1)});
     EXPECT_NE(run.out.find("Windows Installer return code 1603"), std::string::npos);
 
     e2e::RemoveFile(RecordFile());
     run = Run({"REMOVE", "kvn4.22.00pf9"});
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, kVelbrinExitFailure);
     EXPECT_FALSE(e2e::FileExists(RecordFile()));
     EXPECT_EQ(run.out, Console("\nPatch kvn4.22.00pf9 does not appear to be installed. Unable to uninstall."));
 }
@@ -363,11 +364,11 @@ TEST_F(MaintenanceMachines, EveryOneOfTwentyOneQxFixesIsListedAndRemoved)
         removals.push_back(Recorded(patchCodes[i]));
     }
     e2e::RunResult run = Run({"LIST"});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.exitCode, kVelbrinExitSuccess) << run.err;
     EXPECT_EQ(run.out, Console(listing));
 
     run = Run({"SILENT", "REMOVE", "ALL"});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.exitCode, kVelbrinExitSuccess) << run.err;
     EXPECT_EQ(e2e::Lines(RecordFile()), removals);
 }
 
@@ -379,7 +380,7 @@ TEST_F(MaintenanceMachines, AQxFixWhosePatchKeyIsNoPackedGuidStartsNoInstaller)
     e2e::RemoveFile(e2e::HostPath("C:\\malformed.log"));
     e2e::RunResult run =
         Run({"LOG=C:\\malformed.log", "DEBUG", "LIST", "REMOVE", "kvn4.22.00pf7", "REMOVE", "kvn4.22.00pf8"});
-    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.exitCode, kVelbrinExitFailure) << run.err;
     EXPECT_FALSE(e2e::FileExists(RecordFile()));
     std::vector<std::string> console;
     for (const QxFix& fix : fixes)

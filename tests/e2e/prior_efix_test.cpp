@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "installer/exit_codes.h"
 #include "tests/e2e/support/wine.h"
 
 namespace
@@ -84,7 +85,7 @@ TEST_F(PriorEfix, ASilentServerRunRemovesTheEfixTheWindowsInstallerInstalled)
 
     e2e::RunResult run =
         e2e::Run(e2e::DistProgram("tarsenel.exe"), {"silent"}, kPackage, {{"STANDIN_RECORD", kRecord}});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.exitCode, kInstallSucceeded) << run.err;
     std::vector<std::string> log = e2e::Lines(e2e::HostPath(kLog), true);
     auto logged = [&](const std::string& line) {
         for (const std::string& l : log)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "installer/exit_codes.h"
 #include "platform/os.h"
 #include "tests/e2e/support/korvane_machine.h"
 #include "tests/e2e/support/test_service.h"
@@ -117,7 +118,7 @@ TEST_F(ServiceJob, RunsThatShowADialogFromAConsoleEndInSecondsAsAJobWithTheReaso
         TRACED(SetUp());
         TRACED(InstallServer(c.version));
         e2e::RunResult run = e2e::Run(e2e::DistProgram("tarsenel.exe"), {"silent"}, kPackage, {}, 60);
-        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_EQ(run.exitCode, kInstallFailed) << run.err;
         ASSERT_EQ(run.dialogs.size(), 1u) << run.err;
         EXPECT_EQ(run.dialogs[0].caption, c.caption);
         EXPECT_EQ(run.dialogs[0].text, c.text);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "installer/exit_codes.h"
+#include "maintenance/velbrin_main.h"
 #include "tests/e2e/support/wine.h"
 #include "tests/shared/tarsenel_dialogs.h"
 
@@ -66,12 +68,12 @@ TEST_F(SignedPrograms, WinVerifyTrustAcceptsTheSignedProgramsAndNamesWhatIsWrong
 TEST_F(SignedPrograms, SignedProgramsRunAsTheyDidUnsigned)
 {
     e2e::RunResult installer = e2e::Run(Signed("tarsenel.exe"), {"bogus"});
-    EXPECT_EQ(installer.exitCode, 1);
+    EXPECT_EQ(installer.exitCode, kInstallFailed);
     ASSERT_EQ(installer.dialogs.size(), 1u) << installer.err;
     EXPECT_EQ(installer.dialogs[0].text, kInvalidParameters);
 
     e2e::RunResult maintenance = e2e::Run(Signed("velbrin.exe"), {"LIST"});
-    EXPECT_EQ(maintenance.exitCode, 0) << maintenance.err;
+    EXPECT_EQ(maintenance.exitCode, kVelbrinExitSuccess) << maintenance.err;
     EXPECT_EQ(maintenance.out, "\r\nThe velbrin utility did not find any qxFixes installed\r\n");
 }
 

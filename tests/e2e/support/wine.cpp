@@ -30,9 +30,12 @@ std::string Quote(const std::string& text)
 
 int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
+// Every Wine command's: the prefix, no debug output, no display (a message box returns at once), and
+// the DLL overrides that make-prefix.sh gives wineboot.
 std::string WineEnvironment()
 {
-    return "WINEPREFIX=" + Quote(g_prefix) + " WINEDEBUG=-all DISPLAY= WINEDLLOVERRIDES='mscoree,mshtml=' ";
+    return "WINEPREFIX=" + Quote(g_prefix) +
+           " WINEDEBUG=-all DISPLAY= WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d' ";
 }
 
 int Shell(const std::string& command)
@@ -96,21 +99,50 @@ std::vector<Dialog> ParseDialogs(const std::string& trace)
     return dialogs;
 }
 
+// Shards of the run that go side by side each have a prefix of their own: the shard's name (E2E_SHARD,
+// which the ctest entries set) or Google Test's shard index (GTEST_SHARD_INDEX) names it.
+std::string ShardSuffix()
+{
+    for (const char* variable : {"E2E_SHARD", "GTEST_SHARD_INDEX"}) {
+        const char* shard = getenv(variable);
+        if (shard && *shard) return std::string("-") + shard;
+    }
+    return "";
+}
+
+// A Linux path as a program in the prefix names it: C: for the prefix's drive_c, Z: (the root)
+// elsewhere, as Wine names the program it is given. A bare name stays as it is.
+std::string WindowsPath(const std::string& path)
+{
+    if (path.empty() || path[0] != '/') return path;
+    const std::string driveC = g_prefix + "/drive_c/";
+    std::string windows =
+        path.compare(0, driveC.size(), driveC) == 0 ? "C:\\" + path.substr(driveC.size()) : "Z:" + path;
+    for (char& c : windows)
+        if (c == '/') c = '\\';
+    return windows;
+}
+
 class WinePrefix : public ::testing::Environment
 {
   public:
+    // The shards of one ctest run each copy the prefix that ctest made for them beforehand with
+    // make-prefix.sh (E2E_PREFIX_TEMPLATE names it): a copy takes a second or two, a wineboot ten of
+    // processor time. Run on its own, the test program makes its prefix itself.
     void SetUp() override
     {
-        g_prefix = std::string(BUILD_DIR) + "/wineprefix";
-        Shell("rm -rf " + Quote(g_prefix));
-        MakeDirectories(g_prefix);
-        ASSERT_EQ(Shell(WineEnvironment() + "timeout 300 wineboot -i >/dev/null 2>&1"), 0) << "wineboot failed";
-        // What wineboot left running (a second Service Control Manager among it, at times) ends here;
-        // the programs then start one fresh set under a wineserver that stays up for the whole run.
-        Shell(WineEnvironment() + "wineserver -k; " + WineEnvironment() + "wineserver -w");
+        g_prefix = std::string(BUILD_DIR) + "/wineprefix" + ShardSuffix();
+        const char* templatePrefix = getenv("E2E_PREFIX_TEMPLATE");
+        if (templatePrefix && *templatePrefix) {
+            Shell("rm -rf " + Quote(g_prefix));
+            ASSERT_EQ(Shell("cp -a " + Quote(templatePrefix) + " " + Quote(g_prefix)), 0)
+                << "no prefix to copy at " << templatePrefix;
+        } else {
+            ASSERT_EQ(
+                Shell(Quote(std::string(SOURCE_DIR) + "/tests/e2e/support/make-prefix.sh") + " " + Quote(g_prefix)), 0);
+        }
+        // One wineserver for the whole run.
         Shell(WineEnvironment() + "wineserver -p");
-        TRACED(ImportRegistry("[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\n\"ShowCrashDialog\"=dword:00000000\n\n"
-                              "[HKEY_CURRENT_USER\\Software\\Wine\\Debug]\n\"RelayInclude\"=\"user32.MessageBoxA\"\n"));
     }
     void TearDown() override
     {
@@ -150,15 +182,22 @@ RunResult Run(const std::string& program, const std::vector<std::string>& words,
     std::string directory = HostPath(currentDirectory.empty() ? "C:\\" : currentDirectory);
     std::string out = g_prefix + "/.run.out";
     std::string err = g_prefix + "/.run.err";
+    std::string exitCode = g_prefix + "/.run.exit";
+    RemoveFile(exitCode);
     std::string command = "cd " + Quote(directory) + " && env " + WineEnvironment() + "WINEDEBUG=-all,+relay ";
     for (const auto& variable : environment)
         command += Quote(variable.first + "=" + variable.second) + " ";
-    command += "timeout -k 5 " + std::to_string(timeoutSeconds) + " wine " + Quote(program);
+    // The driver ends the program at the time limit; timeout(1) ends the driver should it hang itself.
+    command += "timeout -k 5 " + std::to_string(timeoutSeconds + 30) + " wine " +
+               Quote(TestProgram("exit_code_driver.exe")) + " " + Quote(WindowsPath(exitCode)) + " " +
+               std::to_string(timeoutSeconds) + " " + Quote(WindowsPath(program));
     for (const std::string& word : words)
         command += " " + Quote(word);
     command += " >" + Quote(out) + " 2>" + Quote(err) + " </dev/null";
     RunResult result;
     result.exitCode = Shell(command);
+    std::string written = ReadFile(exitCode);
+    if (!written.empty()) result.exitCode = static_cast<int>(strtol(written.c_str(), nullptr, 10));
     result.out = ReadFile(out);
     result.err = ReadFile(err);
     result.dialogs = ParseDialogs(result.err);
@@ -199,7 +238,14 @@ void RemoveFile(const std::string& path) { unlink(path.c_str()); }
 
 void MakeDirectories(const std::string& path) { Shell("mkdir -p " + Quote(path)); }
 
-void CopyFile(const std::string& from, const std::string& to) { Shell("cp " + Quote(from) + " " + Quote(to)); }
+// A new file in the place of the old one, never the old one rewritten: Wine maps a program's file
+// rather than executing it, so a program still running from a file that cp rewrote in place (a test
+// service, when a test makes another) crashes, and the Service Control Manager goes on calling it
+// running but can no longer stop it.
+void CopyFile(const std::string& from, const std::string& to)
+{
+    Shell("cp --remove-destination " + Quote(from) + " " + Quote(to));
+}
 
 bool FileExists(const std::string& path)
 {

@@ -1,8 +1,11 @@
 // Running the real programs under Wine for the end-to-end tests.
 //
-// One throwaway Wine prefix serves the whole test run: it is made new when the run starts, its
-// wineserver is kept alive, and it is removed at the end. Each program runs with a bounded wait;
-// the dialogs it showed are read from Wine's relay trace of MessageBoxA.
+// One throwaway Wine prefix serves the whole test run (build/host/wineprefix), or each of its shards
+// that run side by side (build/host/wineprefix-<shard>, the shard named by E2E_SHARD, else by
+// GTEST_SHARD_INDEX): it is made new when the run starts (make-prefix.sh, or a copy of the prefix
+// that E2E_PREFIX_TEMPLATE names), its wineserver is kept alive, and it is removed at the end. Each
+// program runs with a bounded wait, started by exit_code_driver.exe so that its exit code comes back
+// in full; the dialogs it showed are read from Wine's relay trace of MessageBoxA.
 #ifndef TESTS_E2E_SUPPORT_WINE_H
 #define TESTS_E2E_SUPPORT_WINE_H
 
@@ -22,7 +25,11 @@ struct Dialog {
 };
 
 struct RunResult {
-    int exitCode; // as the Linux shell sees it: -1 is 255
+    // The program's exit code in full, as GetExitCodeProcess gives it and read as a signed number: -1
+    // is -1 and 3010 is 3010 (a Linux shell would see 255 and 194). 124 when the program was still
+    // running at the time limit and was ended; when the driver could not start the program, the
+    // driver's 127 (with its reason on err).
+    int exitCode;
     std::string out;
     std::string err;
     std::vector<Dialog> dialogs;
@@ -37,8 +44,9 @@ std::string HostPath(const std::string& windowsPath);
 std::string DistProgram(const std::string& name);
 std::string TestProgram(const std::string& name);
 
-// Runs a Windows program (a Linux path) with the words given, from a current directory given as a
-// Windows path on drive C: (the prefix's C:\ when empty), with extra environment variables.
+// Runs a Windows program (a Linux path, or the bare name of one of Wine's own such as "reg") with the
+// words given, from a current directory given as a Windows path on drive C: (the prefix's C:\ when
+// empty), with extra environment variables, for at most timeoutSeconds.
 RunResult Run(const std::string& program, const std::vector<std::string>& words,
               const std::string& currentDirectory = "", const std::map<std::string, std::string>& environment = {},
               int timeoutSeconds = 120);
@@ -60,7 +68,7 @@ std::string ReadFile(const std::string& path); // "" when missing
 void WriteFile(const std::string& path, const std::string& content);
 void RemoveFile(const std::string& path);
 void MakeDirectories(const std::string& path);
-void CopyFile(const std::string& from, const std::string& to);
+void CopyFile(const std::string& from, const std::string& to); // replaces the file, never rewrites it
 bool FileExists(const std::string& path);
 
 // The log lines of a file, each without its line end (\r\n or \n) and, with stripStamp, without
