@@ -206,10 +206,8 @@ std::unique_ptr<e2e::TestService> Fleet::server_;
 std::unique_ptr<e2e::JobService> Fleet::job_;
 std::unique_ptr<e2e::StandInMsiexec> Fleet::msiexec_;
 
-// Every row of the exit-code table that Wine can reach, read in full, each with the run's first and
-// last log lines. A Linux shell sees only the low 8 bits of an exit code under Wine, so the full code
-// is read from the log's last line and held to the 8 bits the shell saw; the job service reads a
-// job's code whole (another run of the installer and the log that cannot be written, below). Rows
+// Every row of the exit-code table that Wine can reach, each code read in full, with the run's first
+// and last log lines: the last must name the same code. Rows
 // that Wine cannot reach are tested on the fake Windows only: WMI gives no SMBIOS data under Wine, so
 // the machine type is always "0000", and neither the 3010 of a file deleted at the restart nor the -1
 // of a machine-type step that failed can happen; the 1618 after the Windows Installer was busy for 5
@@ -272,7 +270,7 @@ TEST_F(Fleet, EachRunEndsWithTheExitCodeOfItsOutcomeInItsLastLogLine)
         ClearMachine();
         if (c.machine) TRACED(e2e::InstallKorvane(*c.machine));
         e2e::RunResult run = Run(c.words, c.environment);
-        EXPECT_EQ(run.exitCode, c.exitCode & 0xFF) << run.err;
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
         std::vector<std::string> log = Log();
         ASSERT_FALSE(log.empty());
         EXPECT_EQ(log.front(), FirstLine(c.words));
@@ -377,7 +375,7 @@ TEST_F(Fleet, OfTwoRunsAtOnceOneInstallsAndTheOtherIsRefused)
     EXPECT_EQ(interactive.exitCode, 1);
     TRACED(ExpectErrorDialog(interactive, kAnotherRun));
     e2e::RunResult silent = Run({"silent", "msiexitcodes"});
-    EXPECT_EQ(silent.exitCode, 1618 & 0xFF);
+    EXPECT_EQ(silent.exitCode, 1618);
     EXPECT_TRUE(silent.dialogs.empty());
     EXPECT_EQ(TRACED(RunAsJob("silent msiexitcodes")), "station=0 exit=1618");
 
