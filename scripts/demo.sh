@@ -73,26 +73,23 @@ run() {  # directory "command line"
     # A program in the current directory (the package's copy) runs from there, as at the prompt.
     local program=${words[0]}
     if [ -f "$host/$program" ]; then
-        program=$host/$program
+        program="$directory\\$program"
+        program=${program//\\\\/\\}
     elif [ "$program" != reg ] && [ "$program" != sc ]; then
-        program=$root/dist/$program
+        program="Z:${root//\//\\}\\dist\\$program"
     fi
-    local code=0 start end
+    # A Linux shell sees only the low 8 bits of a Windows program's exit code under Wine (3010 as
+    # 194), so a Windows test program starts it and writes its exit code in full.
+    local start end
+    rm -f "$drive/demo/exit.txt"
     start=$(date +%s.%N)
-    (cd "$host" && env "${run_environment[@]}" WINEDEBUG=-all,+relay wine "$program" "${words[@]:1}" \
-        >"$drive/demo/out.txt" 2>"$drive/demo/trace.txt") || code=$?
+    (cd "$host" && env "${run_environment[@]}" WINEDEBUG=-all,+relay wine "$programs/exit_code_driver.exe" \
+        'C:\demo\exit.txt' 120 "$program" "${words[@]:1}" >"$drive/demo/out.txt" 2>"$drive/demo/trace.txt") || true
     end=$(date +%s.%N)
     indent < "$drive/demo/out.txt" | grep -v '^ *$' || true
-    # The Linux shell sees only the low 8 bits of a Windows exit code (3010 as 194); the installer's
-    # log ends with its exit code in full.
-    local shown=$code full
-    if [ "${words[0]}" = tarsenel.exe ] && [ -s "$installer_log_file" ]; then
-        full=$(tail -n 1 "$installer_log_file" | tr -d '\r' | sed -n 's/.* - Exiting with code //p')
-        if [ -n "$full" ] && [ "$full" != "$code" ] && [ $((full & 255)) = "$code" ]; then
-            shown="$full (from the log's last line; the Linux shell sees its low 8 bits, $code)"
-        fi
-    fi
-    printf 'exit code %s, after %.1f s\n' "$shown" "$(awk -v s="$start" -v e="$end" 'BEGIN {print e - s}')"
+    local code='(none: it did not start)'
+    [ -s "$drive/demo/exit.txt" ] && code=$(tr -d '\r\n' < "$drive/demo/exit.txt")
+    printf 'exit code %s, after %.1f s\n' "$code" "$(awk -v s="$start" -v e="$end" 'BEGIN {print e - s}')"
     # One line for each dialog, repeats of the same one counted.
     local dialogs
     dialogs=$(grep -a 'Call user32.MessageBoxA' "$drive/demo/trace.txt" |
@@ -238,6 +235,8 @@ run "$package" 'tarsenel.exe silent msiexitcodes'
 started
 
 say "6. msiexitcodes: the codes that deployment systems act on"
+note "Each exit code in this demo is read in full by a small Windows program (exit_code_driver.exe) that starts \
+the command: a Linux shell would see only its low 8 bits, 3010 as 194."
 note "The server without the patch again (the demo takes its detection value away), and a package folder that \
 lacks the extra fix, as an incomplete copy would: refused before any change, with 1603."
 wine reg delete 'HKLM\SOFTWARE\Zentrik\Korvane\KorvaneQX\Patches\kvn4.22.00pf2' /v qxFix /f /reg:32 >/dev/null 2>&1
