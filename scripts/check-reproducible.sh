@@ -4,11 +4,14 @@
 # the time stamp the first build used, and compares the two byte for byte. Also checks that the
 # programs carry the last commit's time and neither tree's path. The scratch tree is kept only when
 # the check fails, for a look at the difference.
-#     scripts/check-reproducible.sh <scratch directory>
+#     scripts/check-reproducible.sh <scratch directory> [<second tree>]
+# A second tree already built from the same sources with the same time stamp (the release test leaves
+# one) is compared as it is, in place of a build of its own.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd -P)
 . "$root/scripts/pe.sh"
-scratch=${1:?usage: check-reproducible.sh <scratch directory>}
+scratch=${1:?usage: check-reproducible.sh <scratch directory> [<second tree>]}
+second_tree=${2:-}
 programs="tarsenel.exe velbrin.exe"
 failed=0
 fail() { echo "check-reproducible: $*" >&2; failed=1; }
@@ -22,21 +25,27 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ] && [ "$(git -C "$root" rev-parse --show-tople
 fi
 
 rm -rf "$scratch"
-mkdir -p "$scratch/src"
-tar -C "$root" --exclude=./build --exclude=./dist --exclude=./.git -cf - . | tar -C "$scratch/src" -xf -
-if ! (
-    cd "$scratch/src"
-    export SOURCE_DATE_EPOCH=$epoch
-    cmake --preset win32 && cmake --build --preset win32 --target ${programs//.exe/}
-) >"$scratch/build.log" 2>&1; then
-    cat "$scratch/build.log" >&2
-    echo "check-reproducible: the second build failed" >&2
-    exit 1
+mkdir -p "$scratch"
+if [ -n "$second_tree" ]; then
+    [ -d "$second_tree/dist" ] || { echo "check-reproducible: $second_tree holds no build" >&2; exit 1; }
+else
+    second_tree=$scratch/src
+    mkdir -p "$second_tree"
+    tar -C "$root" --exclude=./build --exclude=./dist --exclude=./.git -cf - . | tar -C "$second_tree" -xf -
+    if ! (
+        cd "$second_tree"
+        export SOURCE_DATE_EPOCH=$epoch
+        cmake --preset win32 && cmake --build --preset win32 --target ${programs//.exe/}
+    ) >"$scratch/build.log" 2>&1; then
+        cat "$scratch/build.log" >&2
+        echo "check-reproducible: the second build failed" >&2
+        exit 1
+    fi
 fi
 
 for program in $programs; do
     first=$root/dist/$program
-    second=$scratch/src/dist/$program
+    second=$second_tree/dist/$program
     # A signed release (make release with a certificate) is compared as it was built.
     if pe_is_signed "$first"; then
         osslsigncode remove-signature -in "$first" -out "$scratch/$program" >/dev/null ||
@@ -48,7 +57,7 @@ for program in $programs; do
     fi
     stamp=$(pe_time_stamp "$first")
     [ "$stamp" = "$epoch" ] || fail "$program has time stamp $stamp, not $epoch"
-    for tree in "$root" "$scratch"; do
+    for tree in "$root" "$second_tree"; do
         ! grep -q -a -F "$tree" "$first" "$second" || fail "$program holds the path $tree"
     done
 done

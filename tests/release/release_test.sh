@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The release of the programs in dist/, signed with a throwaway certificate authority: what
 # scripts/sign-release.sh makes of them and what scripts/check-release.sh finds in the result.
-#     release_test.sh <scratch directory>
+#     release_test.sh <scratch directory> [<rebuild directory>]
 # Prints one line per case and exits with 1 when any failed. The scratch directory is kept when a
-# case failed, for a look at the releases and the logs there.
+# case failed, for a look at the releases and the logs there. With a rebuild directory, the source tree
+# that the cases rebuilt (a second build of this tree in another directory, its programs in its dist/)
+# is left there for the reproducibility check, which then needs no build of its own.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd -P)
 . "$root/scripts/pe.sh"
-work=${1:?usage: release_test.sh <scratch directory>}
+work=${1:?usage: release_test.sh <scratch directory> [<rebuild directory>]}
+keep_rebuild=${2:-}
 programs="tarsenel.exe velbrin.exe"
 # What the caller's environment may name is not what the cases sign with.
 unset SIGN_PKCS12 SIGN_PASSWORD_FILE SIGN_CERT SIGN_KEY SIGN_TIMESTAMP_URL SIGN_TSA_CERTS SIGN_TSA_KEY SIGN_TSA_TIME
@@ -167,5 +170,9 @@ expect "after the certificate expires only the time-stamped signature still veri
 if [ $failures != 0 ]; then
     echo "release_test: $failures cases failed; the releases and logs are in $work"
     exit 1
+fi
+if [ -n "$keep_rebuild" ]; then
+    rm -rf "$keep_rebuild"
+    mv "$work/rebuild/src" "$keep_rebuild"
 fi
 rm -rf "$work"
