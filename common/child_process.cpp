@@ -68,3 +68,12 @@ bool RunChildAndWait(char* commandLine, const char* workingDirectory, OsDword* e
     OsCloseHandle(process.hThread);
     return true;
 }
+
+ChildRun RunChild(const char* command, const char* programDirectory, const char* workingDirectory, char* commandLine,
+                  size_t size, OsDword* exitCode)
+{
+    bool formed = programDirectory ? QuoteProgramInDirectory(commandLine, size, programDirectory, command)
+                                   : CopyText(commandLine, size, command);
+    if (!formed) return ChildRun::kNotFormed;
+    return RunChildAndWait(commandLine, workingDirectory, exitCode) ? ChildRun::kEnded : ChildRun::kNotCreated;
+}

@@ -2,64 +2,29 @@
 
 #include <string.h>
 
-#include "common/dialog.h"
-#include "common/directories.h"
-#include "common/korvane.h"
 #include "common/text.h"
 #include "platform/os.h"
 
-OutputSettings g_outputSettings;
-
-// Set when a log line could not be written; the output functions themselves never report it.
-static bool s_logLinesLost;
-
-static const char kInstallerLogName[] = "tarsenel_" PATCH_VERSION ".log";
-
-void UseInstallerOutputSettings()
+Output::Output(const char* programName, const char* logFileName)
+    : programName_(programName), logFileName_(logFileName), logPath_{}
 {
-    memset(&g_outputSettings, 0, sizeof g_outputSettings);
-    s_logLinesLost = false;
-    g_outputSettings.applicationLogging = 1;
-    g_outputSettings.logPathFromWindir = 1;
-    g_outputSettings.programName = "tarsenel";
-    g_outputSettings.logFileName = kInstallerLogName;
 }
 
-void UseMaintenanceOutputSettings()
+void Output::SetLogPath(const char* path)
 {
-    memset(&g_outputSettings, 0, sizeof g_outputSettings);
-    s_logLinesLost = false;
-    g_outputSettings.console = 1;
-    g_outputSettings.programName = "velbrin";
-    g_outputSettings.logFileName = "velbrin.log";
+    if (!CopyText(logPath_, sizeof logPath_, path)) logPath_[0] = 0;
 }
 
-void SetLogPath(const char* path)
+// Shown only where someone can see it: the log is what failed, so there is nowhere else to put it.
+void Output::ShowOpenFailure() const
 {
-    if (!CopyText(g_outputSettings.logPath, sizeof g_outputSettings.logPath, path)) g_outputSettings.logPath[0] = 0;
-}
-
-// The installer's log path: the Windows directory, a backslash and the log's name. A path that does
-// not fit the buffer is left empty, which no open accepts.
-static void FormInstallerLogPath()
-{
-    char windowsDirectory[sizeof g_outputSettings.logPath];
-    char* path = g_outputSettings.logPath;
-    if (!GetWindowsDirectoryPath(windowsDirectory, sizeof windowsDirectory) ||
-        !JoinPath(path, sizeof g_outputSettings.logPath, windowsDirectory, kInstallerLogName))
-        path[0] = 0;
-}
-
-// Where no one can see the box, there is nowhere to put its text: the log is what failed. The line
-// is lost either way, and the program goes on.
-static void ReportOpenFailure()
-{
+    if (!OsCanShowDialog()) return;
     char message[kMessageSize];
     FormatText(message, sizeof message,
                "The %s application has encountered a problem opening the log file %s. Please contact your "
                "local Administrator or Zentrik technical support for further assistance with this error.",
-               g_outputSettings.programName, g_outputSettings.logFileName);
-    ShowDialog(message, "Application Execution Error", OS_MB_ICONERROR);
+               programName_, logFileName_);
+    OsMessageBox(nullptr, message, "Application Execution Error", OS_MB_OK | OS_MB_ICONERROR);
 }
 
 // The longest log line, its CR LF included. The longest message the programs write (the help text,
@@ -72,6 +37,8 @@ static size_t ComposeLogLine(const char* message, char* line, size_t size)
 {
     OsSystemTime now;
     OsGetLocalTime(&now);
+    // Seconds below ten padded on the right ("18:42:5  - "): every log ever written looks so, and
+    // whatever reads the logs expects it.
     FormatText(line, size, "%d/%d/%d %d:%d:%-2d - ", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
                now.wSecond);
     size_t length = strlen(line);
@@ -90,83 +57,71 @@ static size_t ComposeLogLine(const char* message, char* line, size_t size)
 
 // Appends one time-stamped line with a single write, so that a line from another run writing the same
 // log at the same time can come before or after it, but never inside it.
-static void AppendLogLine(const char* message)
+void Output::AppendLogLine(const char* text)
 {
     char line[kLogLineSize];
-    size_t length = ComposeLogLine(message, line, sizeof line);
-    if (g_outputSettings.logPath[0] == 0 || !OsAppendToFile(g_outputSettings.logPath, line, length)) {
-        s_logLinesLost = true;
-        ReportOpenFailure();
+    size_t length = ComposeLogLine(text, line, sizeof line);
+    if (logPath_[0] == 0 || !OsAppendToFile(logPath_, line, length)) {
+        linesLost_ = true;
+        ShowOpenFailure();
     }
 }
 
-bool LogLinesLost() { return s_logLinesLost; }
-
-void WriteLog(const char* message)
+void Output::Print(const char* text, bool endLine) const
 {
-    if (g_outputSettings.logPathFromWindir) FormInstallerLogPath();
-    if (g_outputSettings.applicationLogging <= 0 && g_outputSettings.debugLogging <= 0) return;
-    AppendLogLine(message);
-}
-
-void WriteDebugLog(const char* message)
-{
-    if (g_outputSettings.debugLogging <= 0) return;
-    AppendLogLine(message);
-}
-
-void PrintMessage(const char* message)
-{
-    if (g_outputSettings.console <= 0) return;
+    if (!console_) return;
     OsWriteStdout("\n", 1);
-    OsWriteStdout(message, strlen(message));
-}
-
-// The console copy of a "Line" target: the message and a line break.
-static void PrintLine(const char* message)
-{
+    if (!endLine) {
+        OsWriteStdout(text, strlen(text));
+        return;
+    }
     char line[kMessageSize + 1];
-    FormatText(line, sizeof line, "%s\n", message);
-    PrintMessage(line);
+    FormatText(line, sizeof line, "%s\n", text);
+    OsWriteStdout(line, strlen(line));
 }
 
-void Report(MessageTarget target, const char* text)
+void Output::Write(std::initializer_list<Channel> channels, const char* text)
 {
-    switch (target) {
-    case kToLog:
-        WriteLog(text);
-        break;
-    case kToDebugLog:
-        WriteDebugLog(text);
-        break;
-    case kToConsole:
-        PrintMessage(text);
-        break;
-    case kToConsoleThenLog:
-        PrintMessage(text);
-        WriteLog(text);
-        break;
-    case kToLogThenConsole:
-        WriteLog(text);
-        PrintMessage(text);
-        break;
-    case kToConsoleLineThenLog:
-        PrintLine(text);
-        WriteLog(text);
-        break;
-    case kToLogThenConsoleLine:
-        WriteLog(text);
-        PrintLine(text);
-        break;
+    for (Channel channel : channels) {
+        switch (channel) {
+        case Channel::kLog:
+            if (applicationLog_ || debugLog_) AppendLogLine(text);
+            break;
+        case Channel::kDebugLog:
+            if (debugLog_) AppendLogLine(text);
+            break;
+        case Channel::kConsole:
+            Print(text, false);
+            break;
+        case Channel::kConsoleLine:
+            Print(text, true);
+            break;
+        }
     }
 }
 
-void ReportFormat(MessageTarget target, const char* format, ...)
+void Output::Format(std::initializer_list<Channel> channels, const char* format, ...)
 {
     char message[kMessageSize];
     va_list arguments;
     va_start(arguments, format);
     FormatTextV(message, sizeof message, format, arguments);
     va_end(arguments);
-    Report(target, message);
+    Write(channels, message);
+}
+
+void Output::LogFormat(const char* format, ...)
+{
+    char message[kMessageSize];
+    va_list arguments;
+    va_start(arguments, format);
+    FormatTextV(message, sizeof message, format, arguments);
+    va_end(arguments);
+    Log(message);
+}
+
+void Output::LogAndShow(const char* logText, const Dialog& dialog)
+{
+    Log(logText);
+    if (OsCanShowDialog()) OsMessageBox(nullptr, dialog.text, dialog.caption, OS_MB_OK | dialog.icon);
 }

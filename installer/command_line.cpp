@@ -2,7 +2,6 @@
 
 #include <string.h>
 
-#include "common/dialog.h"
 #include "common/directories.h"
 #include "common/korvane.h"
 #include "common/output.h"
@@ -114,15 +113,14 @@ static void ListWords(char* argv[], int first, int last, bool (*test)(const char
 // A refused command line is logged with the dialog's text and the words refused, before the dialog:
 // the log then says why even while the dialog waits, or where no one can see it. The run goes no
 // further.
-static CommandLineResult RefuseCommandLine(const char* text, const char* words)
+static CommandLineResult RefuseCommandLine(Output& output, const char* text, const char* words)
 {
     char line[kMessageSize + kRefusedWordsSize];
     if (words[0])
         FormatText(line, sizeof line, "%s Words refused:%s", text, words);
     else
         CopyTextCut(line, sizeof line, text);
-    Report(kToLog, line);
-    ShowDialog(text, kParametersCaption, OS_MB_ICONERROR);
+    output.LogAndShow(line, Dialog{text, kParametersCaption, OS_MB_ICONERROR});
     return CommandLineResult::kRefused;
 }
 
@@ -232,20 +230,19 @@ static bool ChooseMsiLogPath(char* argv[], int logWord)
            QuoteMsiLogPath(msiLogPath, msiLogArgument, sizeof msiLogArgument);
 }
 
-// The help dialog, then the narrower copy in the log (also where no one can see the dialog).
-static void ShowHelp()
+// The log gets a narrower copy of the help dialog's text.
+static void ShowHelp(Output& output)
 {
     char dialogText[kHelpDialogLength + 1];
     char logText[kHelpLogLength + 1];
     BuildHelpDialogText(dialogText, sizeof dialogText);
-    ShowDialog(dialogText, kParametersCaption, OS_MB_ICONINFORMATION);
     BuildHelpLogText(logText, sizeof logText);
-    Report(kToLog, logText);
+    output.LogAndShow(logText, Dialog{dialogText, kParametersCaption, OS_MB_ICONINFORMATION});
 }
 
 // The options and the Windows Installer text, one log line each. The log path's argument was sized
 // to leave room for the longest other pieces, so the text always fits msiArguments.
-static void SettleOptions(int argc, char* argv[], InstallOptions* options)
+static void SettleOptions(Output& output, int argc, char* argv[], InstallOptions* options)
 {
     char* arguments = options->msiArguments;
     const size_t size = sizeof options->msiArguments;
@@ -253,17 +250,17 @@ static void SettleOptions(int argc, char* argv[], InstallOptions* options)
     if (FindArgument(argv, argc, "silent")) {
         options->silent = true;
         userInterface = "/qn ";
-        Report(kToLog, "Silent install");
+        output.Log("Silent install");
     } else if (FindArgument(argv, argc, "unattended")) {
         options->unattended = true;
         userInterface = "/qb ";
-        Report(kToLog, "Unattended install");
+        output.Log("Unattended install");
     }
     // The full and the basic user interface wait for answers, and their errors are dialogs: where no
     // one can see them (a deployment agent's job) the setup would wait for ever.
     if (!options->silent && !OsCanShowDialog()) {
         userInterface = "/qn ";
-        Report(kToLog, "No one can see this desktop: the Windows Installer runs with no user interface");
+        output.Log("No one can see this desktop: the Windows Installer runs with no user interface");
     }
     AppendText(arguments, size, userInterface);
     // A run that no one watches never restarts unasked; an interactive run without a reboot word
@@ -271,32 +268,32 @@ static void SettleOptions(int argc, char* argv[], InstallOptions* options)
     if (!options->forceReboot && !IsInteractive(options)) options->noReboot = true;
     if (options->noReboot) {
         AppendText(arguments, size, "REBOOT=ReallySuppress ");
-        Report(kToLog, "No reboot after install");
+        output.Log("No reboot after install");
     } else {
         AppendText(arguments, size, "REBOOT=Force ");
-        Report(kToLog, "Reboot after install");
+        output.Log("Reboot after install");
     }
     if (FindArgument(argv, argc, "donotstopservices") || FindArgument(argv, argc, "nostopservices")) {
         options->stopServices = false;
-        Report(kToLog, "Services will not be stopped during the install");
+        output.Log("Services will not be stopped during the install");
     }
     if (FindArgument(argv, argc, "verbose")) {
         AppendText(arguments, size, "/Lv+ ");
         AppendText(arguments, size, msiLogArgument);
         AppendText(arguments, size, " ");
-        Report(kToLog, "Verbose logging enabled");
+        output.Log("Verbose logging enabled");
     } else {
         AppendText(arguments, size, FindArgument(argv, argc, "debug") ? "/L*v+ " : "/L+ ");
         AppendText(arguments, size, msiLogArgument);
         AppendText(arguments, size, " ");
         // Said of the plain logging switch too, as the log always has: readers of the log look for it.
-        Report(kToLog, "Debug logging enabled");
+        output.Log("Debug logging enabled");
     }
 }
 
 bool WantsWindowsInstallerExitCodes(int argc, char* argv[]) { return FindArgument(argv, argc, kMsiExitCodesWord) != 0; }
 
-CommandLineResult RunCommandLinePhase(int argc, char* argv[], InstallOptions* options)
+CommandLineResult RunCommandLinePhase(Output& output, int argc, char* argv[], InstallOptions* options)
 {
     InitInstallOptions(options);
     msiLogPath[0] = 0;
@@ -305,26 +302,26 @@ CommandLineResult RunCommandLinePhase(int argc, char* argv[], InstallOptions* op
     if (argc > 1) {
         if (!AcceptsEveryArgument(argc, argv, options)) {
             ListWords(argv, 1, argc, IsRefusedWord, words, sizeof words);
-            return RefuseCommandLine(kInvalidParameters, words);
+            return RefuseCommandLine(output, kInvalidParameters, words);
         }
         // "noreboot" and "forcereboot" contradict each other in either order.
         if (options->forceReboot && options->noReboot) {
             ListWords(argv, 1, argc, IsRebootWord, words, sizeof words);
-            return RefuseCommandLine(kRebootConflict, words);
+            return RefuseCommandLine(output, kRebootConflict, words);
         }
     }
     int logWord = FindLogWord(argc, argv);
     if (!ChooseMsiLogPath(argv, logWord)) {
         // A log path that cannot be held or passed on is refused like any other invalid word.
         ListWords(argv, logWord, logWord ? logWord + 1 : 0, HoldsLogWord, words, sizeof words);
-        return RefuseCommandLine(kInvalidParameters, words);
+        return RefuseCommandLine(output, kInvalidParameters, words);
     }
     for (const char* word : kHelpWords) {
         if (FindArgument(argv, argc, word)) {
-            ShowHelp();
+            ShowHelp(output);
             return CommandLineResult::kHelpShown;
         }
     }
-    SettleOptions(argc, argv, options);
+    SettleOptions(output, argc, argv, options);
     return CommandLineResult::kAccepted;
 }

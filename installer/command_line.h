@@ -3,6 +3,7 @@
 #ifndef INSTALLER_COMMAND_LINE_H
 #define INSTALLER_COMMAND_LINE_H
 
+#include "common/output.h"
 #include "installer/install_options.h"
 
 enum class CommandLineResult {
@@ -12,7 +13,7 @@ enum class CommandLineResult {
 };
 
 // Runs the phase, logging each option.
-[[nodiscard]] CommandLineResult RunCommandLinePhase(int argc, char* argv[], InstallOptions* options);
+[[nodiscard]] CommandLineResult RunCommandLinePhase(Output& output, int argc, char* argv[], InstallOptions* options);
 
 // Whether the words ask for the Windows Installer's exit codes ("msiexitcodes", letter case ignored,
 // anywhere): known before the words are checked, so that a refused command line is told in them too.

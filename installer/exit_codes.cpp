@@ -7,7 +7,7 @@ namespace
 
 struct ExitCodes {
     RunOutcome outcome;
-    int installer;
+    InstallExitCode installer;
     int windowsInstaller;
 };
 
@@ -31,12 +31,14 @@ static const ExitCodes kExitCodes[] = {
 };
 // clang-format on
 
-int ExitCodeOf(RunOutcome outcome, ExitCodeConvention convention)
+InstallExitCode ExitCodeOf(RunOutcome outcome, ExitCodeConvention convention)
 {
     for (const ExitCodes& codes : kExitCodes)
         if (codes.outcome == outcome)
-            return convention == ExitCodeConvention::kWindowsInstaller ? codes.windowsInstaller : codes.installer;
+            return convention == ExitCodeConvention::kWindowsInstaller
+                       ? static_cast<InstallExitCode>(codes.windowsInstaller)
+                       : codes.installer;
     // Every outcome is in the table; an outcome added without its row fails the run rather than pass.
-    return convention == ExitCodeConvention::kWindowsInstaller ? static_cast<int>(kInstallerFatalError)
-                                                               : static_cast<int>(kInstallFailed);
+    return convention == ExitCodeConvention::kWindowsInstaller ? static_cast<InstallExitCode>(kInstallerFatalError)
+                                                               : kInstallFailed;
 }

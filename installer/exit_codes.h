@@ -6,8 +6,9 @@
 #ifndef INSTALLER_EXIT_CODES_H
 #define INSTALLER_EXIT_CODES_H
 
-// The installer's own exit codes.
-enum InstallExitCode {
+// The installer's own exit codes. Under "msiexitcodes" a run exits with the Windows Installer's codes
+// (common/windows_installer.h) instead, held as they are.
+enum InstallExitCode : int {
     kInstallSucceeded = 0,              // installed
     kInstallFailed = 1,                 // refused or failed; also after the help and on a machine that has the patch
     kInstallMachineTypeStepFailed = -1, // installed, but a machine-type file could not be replaced
@@ -33,6 +34,6 @@ enum class ExitCodeConvention {
 };
 
 // The process exit code of an outcome in a convention.
-[[nodiscard]] int ExitCodeOf(RunOutcome outcome, ExitCodeConvention convention);
+[[nodiscard]] InstallExitCode ExitCodeOf(RunOutcome outcome, ExitCodeConvention convention);
 
 #endif

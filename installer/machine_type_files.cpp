@@ -3,7 +3,6 @@
 #include <string.h>
 
 #include "common/directories.h"
-#include "common/output.h"
 #include "common/text.h"
 #include "platform/os.h"
 
@@ -22,22 +21,22 @@ static bool IsListedMachineType(const char* machineType)
 static const size_t kPathSize = 256;
 
 // The health data file is in use while the product runs: Windows deletes it at its next start.
-static bool ScheduleHealthDataDeletion(const char* root)
+static bool ScheduleHealthDataDeletion(Output& output, const char* root)
 {
     char path[kMessageSize];
     bool formed = JoinPath(path, sizeof path, root, "Data\\Health.dat") && strlen(path) < kPathSize;
     if (formed && OsMoveFileEx(path, nullptr, OS_MOVEFILE_DELAY_UNTIL_REBOOT)) {
-        ReportFormat(kToLog, "Marked locked file %s for deletion", path);
+        output.LogFormat("Marked locked file %s for deletion", path);
         return true;
     }
-    ReportFormat(kToLog, "Unable to register locked file %s for deletion", path);
+    output.LogFormat("Unable to register locked file %s for deletion", path);
     return false;
 }
 
 // The package carries one qpmreg.ini per machine type; the product gets the one for this machine.
 // Returns false, after logging both paths, when it could not be copied: the machine would go on with
 // settings made for another type. Without a current directory the source is named by its place in it.
-static bool CopyMachineTypeIni(const char* machineType, const char* root)
+static bool CopyMachineTypeIni(Output& output, const char* machineType, const char* root)
 {
     char relative[64];
     char directory[kPathSize];
@@ -52,14 +51,14 @@ static bool CopyMachineTypeIni(const char* machineType, const char* root)
     JoinPath(target, sizeof target, root, "cimom\\bin\\qpmreg.ini");
     bool formed = inDirectory && strlen(source) < kPathSize && strlen(target) < kPathSize;
     if (formed && OsCopyFile(source, target, 0)) return true;
-    ReportFormat(kToLog, "Unable to copy %s to %s", source, target);
+    output.LogFormat("Unable to copy %s to %s", source, target);
     return false;
 }
 
-MachineTypeFiles ReplaceMachineTypeFiles(const char* machineType, const char* root)
+MachineTypeFiles ReplaceMachineTypeFiles(Output& output, const char* machineType, const char* root)
 {
     if (!IsListedMachineType(machineType)) return MachineTypeFiles::kNotNeeded;
-    bool scheduled = ScheduleHealthDataDeletion(root);
-    bool copied = CopyMachineTypeIni(machineType, root);
+    bool scheduled = ScheduleHealthDataDeletion(output, root);
+    bool copied = CopyMachineTypeIni(output, machineType, root);
     return scheduled && copied ? MachineTypeFiles::kReplaced : MachineTypeFiles::kReplacementFailed;
 }

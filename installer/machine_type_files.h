@@ -3,6 +3,8 @@
 #ifndef INSTALLER_MACHINE_TYPE_FILES_H
 #define INSTALLER_MACHINE_TYPE_FILES_H
 
+#include "common/output.h"
+
 enum class MachineTypeFiles {
     kNotNeeded,        // the machine type needs neither file
     kReplaced,         // both steps worked: the health data goes at the next start of Windows
@@ -13,6 +15,6 @@ enum class MachineTypeFiles {
 // <root>\Data\Health.dat for deletion at the next start of Windows and copies
 // <current directory>\cimom\bin\<machine type>\qpmreg.ini over <root>\cimom\bin\qpmreg.ini, logging a
 // step that fails.
-[[nodiscard]] MachineTypeFiles ReplaceMachineTypeFiles(const char* machineType, const char* root);
+[[nodiscard]] MachineTypeFiles ReplaceMachineTypeFiles(Output& output, const char* machineType, const char* root);
 
 #endif

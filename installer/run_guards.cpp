@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "common/output.h"
-
 static const char kWindowsInstallerMutex[] = "Global\\_MSIExecute";
 static const OsDword kCheckEveryMs = 1000;
 
@@ -25,17 +23,16 @@ static bool IsWindowsInstallerBusy()
     return mutex.IsValid() || OsGetLastError() != OS_ERROR_FILE_NOT_FOUND;
 }
 
-bool WaitForWindowsInstaller(OsDword limitMs)
+bool WaitForWindowsInstaller(Output& output, OsDword limitMs)
 {
     if (!IsWindowsInstallerBusy()) return true;
-    ReportFormat(kToLog,
-                 "The Windows Installer is busy with another installation; waiting up to %lu minutes for it to finish",
+    output.LogFormat("The Windows Installer is busy with another installation; waiting up to %lu minutes for it to finish",
                  static_cast<unsigned long>(limitMs / 60000));
     OsDword start = OsGetTickCount();
     for (;;) {
         OsSleep(kCheckEveryMs);
         if (!IsWindowsInstallerBusy()) {
-            Report(kToLog, "The Windows Installer is free; the installation goes on");
+            output.Log("The Windows Installer is free; the installation goes on");
             return true;
         }
         // Unsigned arithmetic: right across the wrap of the tick count too.

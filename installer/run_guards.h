@@ -3,6 +3,7 @@
 #ifndef INSTALLER_RUN_GUARDS_H
 #define INSTALLER_RUN_GUARDS_H
 
+#include "common/output.h"
 #include "platform/os.h"
 #include "platform/scoped_handle.h"
 
@@ -21,6 +22,6 @@ const OsDword kWindowsInstallerWaitMs = 5 * 60 * 1000;
 // Waits, checking once a second, while the Windows Installer runs another installation (its mutex
 // Global\_MSIExecute exists), logging that it waits and when it goes on. True once it is free; false
 // when it is still busy after limitMs.
-[[nodiscard]] bool WaitForWindowsInstaller(OsDword limitMs);
+[[nodiscard]] bool WaitForWindowsInstaller(Output& output, OsDword limitMs);
 
 #endif

@@ -3,7 +3,6 @@
 #include <string.h>
 
 #include "common/child_process.h"
-#include "common/dialog.h"
 #include "common/directories.h"
 #include "common/guid_text.h"
 #include "common/korvane.h"
@@ -49,13 +48,13 @@ struct ServicesStopped {
 static const ProductService kSupportService = {"QRBIPC", "Support"};
 static const ProductService kServerService = {"QRBSERVER", "Server"};
 
-static void ShowError(const char* text) { ShowDialog(text, kCaption, OS_MB_ICONERROR); }
-
 // A failure the user sees in a dialog only in an interactive run, and in the log always.
-static void ReportFailure(const InstallOptions* options, const char* text)
+static void ReportFailure(Output& output, const InstallOptions* options, const char* text)
 {
-    if (IsInteractive(options)) ShowError(text);
-    Report(kToLog, text);
+    if (IsInteractive(options))
+        output.LogAndShow(Dialog{text, kCaption, OS_MB_ICONERROR});
+    else
+        output.Log(text);
 }
 
 // For RunSucceeded: no exit code counts as success beyond the Windows Installer's own.
@@ -65,28 +64,28 @@ static const OsDword kNoOtherSuccess = 0;
 // success code, or with alsoSuccess when that is not kNoOtherSuccess. A program that ran and failed
 // is logged with its code; one that could not be started has been reported by RunProcess. The exit
 // code is left in *exitCode.
-static bool RunSucceeded(const char* command, CommandPlace place, OsDword alsoSuccess, OsDword* exitCode)
+static bool RunSucceeded(Output& output, const char* command, CommandPlace place, OsDword alsoSuccess, OsDword* exitCode)
 {
     *exitCode = kExitCodeUnknown;
-    if (RunProcess(command, place, exitCode) != kProcessEnded) return false;
+    if (!RunProcess(output, command, place, exitCode)) return false;
     if (IsInstallerSuccess(*exitCode) || (alsoSuccess != kNoOtherSuccess && *exitCode == alsoSuccess)) return true;
     char program[128];
     ProgramFileName(command, program, sizeof program);
-    ReportFormat(kToLog, "%s failed with exit code %lu", program, static_cast<unsigned long>(*exitCode));
+    output.LogFormat("%s failed with exit code %lu", program, static_cast<unsigned long>(*exitCode));
     return false;
 }
 
 // The product root, and the short form that the file paths are built from. When no short form can
 // be had, the long root serves: a path must never be built on an empty root, so an empty Root is no
 // root at all.
-static bool ReadProductRoot(char* productRoot, size_t rootSize, char* shortRoot, size_t shortSize)
+static bool ReadProductRoot(Output& output, char* productRoot, size_t rootSize, char* shortRoot, size_t shortSize)
 {
     if (ReadRegistryString(OS_HKEY_LOCAL_MACHINE, PRODUCT_KEY, "Root", productRoot, rootSize) != OS_ERROR_SUCCESS ||
         productRoot[0] == 0) {
-        Report(kToLog, "Failed to find Korvane root directory");
+        output.Log("Failed to find Korvane root directory");
         return false;
     }
-    ReportFormat(kToLog, "Zentrik Korvane root directory: %s", productRoot);
+    output.LogFormat("Zentrik Korvane root directory: %s", productRoot);
     OsDword length = OsGetShortPathName(productRoot, shortRoot, kShortRootSize);
     if (length == 0 || length >= kShortRootSize || length >= shortSize) CopyText(shortRoot, shortSize, productRoot);
     return true;
@@ -100,7 +99,7 @@ static bool IsPresent(const char* key, const char* value)
 
 // Only this one product version takes the patch; the refusal is shown in every mode, because going on
 // with another version would damage the product.
-static bool IsProductVersionAccepted()
+static bool IsProductVersionAccepted(Output& output)
 {
     char version[16];
     char message[kMessageSize];
@@ -111,15 +110,14 @@ static bool IsProductVersionAccepted()
                  "ERROR: The upgrade patch cannot be installed because Korvane " PRODUCT_VERSION
                  " is missing.  Installation aborted.");
     } else {
-        ReportFormat(kToLog, "Current Version: %s", version);
+        output.LogFormat("Current Version: %s", version);
         if (strcmp(version, PRODUCT_VERSION) == 0) return true;
         FormatText(message, sizeof message,
                    "ERROR: This patch updates Korvane " PRODUCT_VERSION " and you have Korvane %s installed.  Please "
                    "verify that you have the correct upgrade patch.  Installation aborted.",
                    version);
     }
-    ShowError(message);
-    Report(kToLog, message);
+    output.LogAndShow(Dialog{message, kCaption, OS_MB_ICONERROR});
     return false;
 }
 
@@ -142,11 +140,11 @@ static bool IsPriorFixInstalled()
 // the middle of the run: the setup's own reboot property decides the restart at the end. "Product not
 // installed" means there was nothing left to remove. Returns false when it could not be removed; the
 // removal's exit code is then in *exitCode (kExitCodeUnknown when it did not run).
-static bool RemovePriorFix(const InstallOptions* options, OsDword* exitCode)
+static bool RemovePriorFix(Output& output, const InstallOptions* options, OsDword* exitCode)
 {
     *exitCode = kExitCodeUnknown;
     if (!IsPriorFixInstalled()) return true;
-    Report(kToLog, "Removing prior eFix");
+    output.Log("Removing prior eFix");
     char systemDirectory[256];
     char msiexec[256];
     char command[768];
@@ -154,11 +152,11 @@ static bool RemovePriorFix(const InstallOptions* options, OsDword* exitCode)
         GetSystemDirectoryPath(systemDirectory, sizeof systemDirectory) &&
         GetMsiexecPath(systemDirectory, msiexec, sizeof msiexec) &&
         FormatText(command, sizeof command, "\"%s\" /x %s /qn REBOOT=ReallySuppress", msiexec, kPriorFixProductCode);
-    if (!formed || !RunSucceeded(command, kCommandAsGiven, kInstallerUnknownProduct, exitCode)) {
-        ReportFailure(options, "ERROR: There was a problem with uninstalling a previous eFix, installation aborted.");
+    if (!formed || !RunSucceeded(output, command, kCommandAsGiven, kInstallerUnknownProduct, exitCode)) {
+        ReportFailure(output, options, "ERROR: There was a problem with uninstalling a previous eFix, installation aborted.");
         return false;
     }
-    Report(kToLog, "Uninstalled prior eFix successfully");
+    output.Log("Uninstalled prior eFix successfully");
     return true;
 }
 
@@ -166,68 +164,68 @@ static bool RemovePriorFix(const InstallOptions* options, OsDword* exitCode)
 // failed service control ends the run: a service that is not installed leaves nothing running that
 // the setup could trip over, and one still stopping is given the time the setup takes. The log says
 // which of these it was.
-static bool StopProductService(const ProductService& service, bool* stoppedByThisRun)
+static bool StopProductService(Output& output, const ProductService& service, bool* stoppedByThisRun)
 {
     ServiceOutcome outcome;
-    ServiceResult result = StopNamedService(service.name, &outcome);
+    ServiceResult result = StopNamedService(output, service.name, &outcome);
     *stoppedByThisRun = outcome.stopAccepted;
     if (result == kServiceControlFailed) {
-        ReportFormat(kToLog, "Failed to stop the Zentrik Korvane %s Program service successfully", service.title);
-        Report(kToLog, kPatchFailed);
+        output.LogFormat("Failed to stop the Zentrik Korvane %s Program service successfully", service.title);
+        output.Log(kPatchFailed);
         return false;
     }
     if (!outcome.opened)
-        ReportFormat(kToLog, "The Zentrik Korvane %s Program service could not be opened; the installation goes on",
+        output.LogFormat("The Zentrik Korvane %s Program service could not be opened; the installation goes on",
                      service.title);
     else if (outcome.inWantedState)
-        ReportFormat(kToLog, "Successfully stopped the Zentrik Korvane %s Program service", service.title);
+        output.LogFormat("Successfully stopped the Zentrik Korvane %s Program service", service.title);
     else
-        ReportFormat(kToLog, "The Zentrik Korvane %s Program service has not stopped yet; the installation goes on",
+        output.LogFormat("The Zentrik Korvane %s Program service has not stopped yet; the installation goes on",
                      service.title);
     return true;
 }
 
 // Starts one service. Only a failed service control counts as a failure, as for the stop; the log
 // says whether the service is running.
-static bool StartProductService(const ProductService& service)
+static bool StartProductService(Output& output, const ProductService& service)
 {
     ServiceOutcome outcome;
-    if (StartNamedService(service.name, &outcome) == kServiceControlFailed) {
-        ReportFormat(kToLog, "Failed to start the Zentrik Korvane %s Program service successfully", service.title);
-        Report(kToLog, kPatchFailed);
+    if (StartNamedService(output, service.name, &outcome) == kServiceControlFailed) {
+        output.LogFormat("Failed to start the Zentrik Korvane %s Program service successfully", service.title);
+        output.Log(kPatchFailed);
         return false;
     }
     if (!outcome.opened)
-        ReportFormat(kToLog, "The Zentrik Korvane %s Program service could not be opened", service.title);
+        output.LogFormat("The Zentrik Korvane %s Program service could not be opened", service.title);
     else if (outcome.inWantedState)
-        ReportFormat(kToLog, "Successfully started the Zentrik Korvane %s Program service", service.title);
+        output.LogFormat("Successfully started the Zentrik Korvane %s Program service", service.title);
     else
-        ReportFormat(kToLog, "The Zentrik Korvane %s Program service has not started yet", service.title);
+        output.LogFormat("The Zentrik Korvane %s Program service has not started yet", service.title);
     return true;
 }
 
 // The support service, and the server service on a server. Returns false when one could not be
 // stopped; stopped then holds what was stopped before that.
-static bool StopProductServices(bool isServer, ServicesStopped* stopped)
+static bool StopProductServices(Output& output, bool isServer, ServicesStopped* stopped)
 {
-    if (!StopProductService(kSupportService, &stopped->support)) return false;
-    return !isServer || StopProductService(kServerService, &stopped->server);
+    if (!StopProductService(output, kSupportService, &stopped->support)) return false;
+    return !isServer || StopProductService(output, kServerService, &stopped->server);
 }
 
 // Starts again, support service first, each service this run stopped. Returns false when one of them
 // could not be started.
-static bool StartServicesStoppedByThisRun(const ServicesStopped& stopped)
+static bool StartServicesStoppedByThisRun(Output& output, const ServicesStopped& stopped)
 {
     bool started = true;
-    if (stopped.support && !StartProductService(kSupportService)) started = false;
-    if (stopped.server && !StartProductService(kServerService)) started = false;
+    if (stopped.support && !StartProductService(output, kSupportService)) started = false;
+    if (stopped.server && !StartProductService(output, kServerService)) started = false;
     return started;
 }
 
 // A run that gives up after the services were stopped leaves them as it found them.
-static RunOutcome GiveUpAfterStoppingServices(const ServicesStopped& stopped, RunOutcome outcome)
+static RunOutcome GiveUpAfterStoppingServices(Output& output, const ServicesStopped& stopped, RunOutcome outcome)
 {
-    StartServicesStoppedByThisRun(stopped);
+    StartServicesStoppedByThisRun(output, stopped);
     return outcome;
 }
 
@@ -239,51 +237,51 @@ static RunOutcome FailureOf(OsDword installerExitCode)
 }
 
 // The extra fix every server gets. Returns false when it could not be run or failed.
-static bool RunExtraFix(const InstallOptions* options)
+static bool RunExtraFix(Output& output, const InstallOptions* options)
 {
     char command[32];
     FormatText(command, sizeof command, IsInteractive(options) ? "%s" : "%s -s -a -s", kExtraFixProgram);
     OsDword exitCode;
-    if (RunSucceeded(command, kCommandInCurrentDirectory, kNoOtherSuccess, &exitCode)) return true;
-    ReportFailure(options, "ERROR: Installation of " PATCH_NAME " efix failed.");
+    if (RunSucceeded(output, command, kCommandInCurrentDirectory, kNoOtherSuccess, &exitCode)) return true;
+    ReportFailure(output, options, "ERROR: Installation of " PATCH_NAME " efix failed.");
     return false;
 }
 
 // The setup program for the machine's role ("Server" or "Agent"), with the Windows Installer text and
 // the patch's property as one quoted argument after /V. Returns what became of the installation.
-static RunOutcome RunSetup(const InstallOptions* options, const char* setupProgram)
+static RunOutcome RunSetup(Output& output, const InstallOptions* options, const char* setupProgram)
 {
     char command[768];
     char message[sizeof "Install Command: " + sizeof command];
     if (!FormatText(command, sizeof command, "%s -SMS /V\"%s" PATCH_PROPERTY "\"", setupProgram,
                     options->msiArguments)) {
         // The command line phase leaves room for the property; a command cut short is never run.
-        ReportFailure(options, kPatchFailed);
+        ReportFailure(output, options, kPatchFailed);
         return RunOutcome::kFailed;
     }
     FormatText(message, sizeof message, "Install Command: %s", command);
-    Report(kToLog, message);
+    output.Log(message);
     OsDword exitCode;
-    if (RunSucceeded(command, kCommandInCurrentDirectory, kNoOtherSuccess, &exitCode)) {
+    if (RunSucceeded(output, command, kCommandInCurrentDirectory, kNoOtherSuccess, &exitCode)) {
         // The Windows Installer's "success, restart needed" codes are the only word that a restart is due.
         if (exitCode == kInstallerSuccess) {
-            ReportFormat(kToLog, "%s succeeded with exit code 0", setupProgram);
+            output.LogFormat("%s succeeded with exit code 0", setupProgram);
             return RunOutcome::kInstalled;
         }
-        ReportFormat(kToLog, "%s succeeded with exit code %lu; a restart is needed to complete the installation",
+        output.LogFormat("%s succeeded with exit code %lu; a restart is needed to complete the installation",
                      setupProgram, static_cast<unsigned long>(exitCode));
         return exitCode == kInstallerRebootInitiated ? RunOutcome::kInstalledRestartStarted
                                                      : RunOutcome::kInstalledRestartNeeded;
     }
-    ReportFailure(options, kPatchFailed);
+    ReportFailure(output, options, kPatchFailed);
     return FailureOf(exitCode);
 }
 
 // A machine that is neither a Server nor an Agent has nothing the patch applies to.
-static void ReportNeitherRole(const InstallOptions* options)
+static void ReportNeitherRole(Output& output, const InstallOptions* options)
 {
-    Report(kToLog, "Neither the value Server nor the value Agent is in HKEY_LOCAL_MACHINE\\" PRODUCT_ROLE_KEY);
-    ReportFailure(options, kPatchFailed);
+    output.Log("Neither the value Server nor the value Agent is in HKEY_LOCAL_MACHINE\\" PRODUCT_ROLE_KEY);
+    ReportFailure(output, options, kPatchFailed);
 }
 
 // Whether the package folder (the current directory) holds the program as a file. When the folder
@@ -301,7 +299,7 @@ static bool IsInPackage(const char* program, char* path, size_t size)
 
 // Every program the run will start from the package must be there before anything changes: a server
 // would otherwise lose its prior eFix and its services for nothing. Returns false after the refusal.
-static bool HasEveryPackageProgram(const InstallOptions* options, const char* setupProgram, bool isServer)
+static bool HasEveryPackageProgram(Output& output, const InstallOptions* options, const char* setupProgram, bool isServer)
 {
     const char* programs[] = {setupProgram, isServer ? kExtraFixProgram : nullptr};
     for (const char* program : programs) {
@@ -309,7 +307,7 @@ static bool HasEveryPackageProgram(const InstallOptions* options, const char* se
         if (!program || IsInPackage(program, path, sizeof path)) continue;
         char message[kMessageSize];
         FormatText(message, sizeof message, "ERROR: The patch package is missing %s.  Installation aborted.", path);
-        ReportFailure(options, message);
+        ReportFailure(output, options, message);
         return false;
     }
     return true;
@@ -317,23 +315,23 @@ static bool HasEveryPackageProgram(const InstallOptions* options, const char* se
 
 // The installation after its checks: the prior eFix, the services, the machine-type files, the extra
 // fix and the setup. Services this run stopped are started again when it fails.
-static RunOutcome Install(const InstallOptions* options, bool isServer, const char* setupProgram,
+static RunOutcome Install(Output& output, const InstallOptions* options, bool isServer, const char* setupProgram,
                           const char* machineType, const char* shortRoot)
 {
     OsDword removalExitCode;
-    if (isServer && !RemovePriorFix(options, &removalExitCode)) return FailureOf(removalExitCode);
+    if (isServer && !RemovePriorFix(output, options, &removalExitCode)) return FailureOf(removalExitCode);
 
     // Services are stopped only when no restart follows: a restart stops them anyway.
     bool handleServices = options->stopServices && options->noReboot;
     ServicesStopped stopped = {false, false};
-    if (handleServices && !StopProductServices(isServer, &stopped))
-        return GiveUpAfterStoppingServices(stopped, RunOutcome::kFailed);
+    if (handleServices && !StopProductServices(output, isServer, &stopped))
+        return GiveUpAfterStoppingServices(output, stopped, RunOutcome::kFailed);
 
-    MachineTypeFiles files = ReplaceMachineTypeFiles(machineType, shortRoot);
+    MachineTypeFiles files = ReplaceMachineTypeFiles(output, machineType, shortRoot);
     // A failing extra fix ends the run before the setup: with the patch installed, every retry would be
     // refused as "already installed", and the extra fix would never be applied.
-    if (isServer && !RunExtraFix(options)) return GiveUpAfterStoppingServices(stopped, RunOutcome::kFailed);
-    RunOutcome outcome = RunSetup(options, setupProgram);
+    if (isServer && !RunExtraFix(output, options)) return GiveUpAfterStoppingServices(output, stopped, RunOutcome::kFailed);
+    RunOutcome outcome = RunSetup(output, options, setupProgram);
     bool installed = outcome == RunOutcome::kInstalled || outcome == RunOutcome::kInstalledRestartNeeded ||
                      outcome == RunOutcome::kInstalledRestartStarted;
     if (installed && files == MachineTypeFiles::kReplacementFailed)
@@ -345,25 +343,25 @@ static RunOutcome Install(const InstallOptions* options, bool isServer, const ch
     if (!handleServices) return outcome;
     if (!installed) {
         // A failed install leaves the services as the run found them.
-        return StartServicesStoppedByThisRun(stopped) ? outcome : RunOutcome::kFailed;
+        return StartServicesStoppedByThisRun(output, stopped) ? outcome : RunOutcome::kFailed;
     }
-    if (!StartProductService(kSupportService)) {
+    if (!StartProductService(output, kSupportService)) {
         // An install that worked starts the support service, whatever state the run found it in; the
         // patched server service is left to the next start of the product. When even the support
         // service will not start, the run fails, and the server service it stopped comes back as after
         // any failure.
-        StartServicesStoppedByThisRun(ServicesStopped{false, stopped.server});
+        StartServicesStoppedByThisRun(output, ServicesStopped{false, stopped.server});
         return RunOutcome::kFailed;
     }
     return outcome;
 }
 
-RunOutcome RunInstallSequence(const InstallOptions* options)
+RunOutcome RunInstallSequence(Output& output, const InstallOptions* options)
 {
     // Held until the run ends: a second run beside this one would run a second setup.
     ScopedKernelHandle singleRun;
     if (!ClaimSingleRun(&singleRun)) {
-        ReportFailure(options,
+        ReportFailure(output, options,
                       "ERROR: Another run of the " PATCH_NAME " installer is in progress.  Installation aborted.");
         return RunOutcome::kAnotherInstallation;
     }
@@ -373,19 +371,19 @@ RunOutcome RunInstallSequence(const InstallOptions* options)
     int32_t month = 0, day = 0, year = 0;
     GetHardwareIdentity(nullptr, nullptr, &month, &day, &year, manufacturer, productName, machineType, nullptr,
                         nullptr);
-    ReportFormat(kToLog, "Manufacturer: %s", manufacturer);
-    ReportFormat(kToLog, "ProductName: %s", productName);
-    ReportFormat(kToLog, "Model: %s", machineType);
+    output.LogFormat("Manufacturer: %s", manufacturer);
+    output.LogFormat("ProductName: %s", productName);
+    output.LogFormat("Model: %s", machineType);
 
     char productRoot[260];
     char shortRoot[260] = {0};
-    if (!ReadProductRoot(productRoot, sizeof productRoot, shortRoot, sizeof shortRoot))
+    if (!ReadProductRoot(output, productRoot, sizeof productRoot, shortRoot, sizeof shortRoot))
         return RunOutcome::kNotApplicable;
 
     bool isServer = IsPresent(PRODUCT_ROLE_KEY, "Server");
     bool isAgent = IsPresent(PRODUCT_ROLE_KEY, "Agent");
     const char* role = isServer ? "Server" : "Agent";
-    if (!IsProductVersionAccepted()) return RunOutcome::kNotApplicable;
+    if (!IsProductVersionAccepted(output)) return RunOutcome::kNotApplicable;
 
     // Everything that can refuse the run is checked before anything on the machine changes, so that a
     // refused run leaves the machine as it was and a deployment that runs again costs the product no
@@ -393,20 +391,20 @@ RunOutcome RunInstallSequence(const InstallOptions* options)
     if ((isServer || isAgent) && IsPresent(kPatchKey, "qxFix")) {
         char message[kMessageSize];
         FormatText(message, sizeof message, PATCH_NAME " %s patch already installed", role);
-        ReportFailure(options, message);
+        ReportFailure(output, options, message);
         return RunOutcome::kAlreadyInstalled;
     }
     if (!isServer && !isAgent) {
-        ReportNeitherRole(options);
+        ReportNeitherRole(output, options);
         return RunOutcome::kNotApplicable;
     }
     char setupProgram[64];
     FormatText(setupProgram, sizeof setupProgram, PATCH_NAME "%s.exe", role);
-    if (!HasEveryPackageProgram(options, setupProgram, isServer)) return RunOutcome::kFailed;
-    if (!WaitForWindowsInstaller(kWindowsInstallerWaitMs)) {
-        ReportFailure(options, "ERROR: The Windows Installer was busy with another installation for 5 minutes.  "
+    if (!HasEveryPackageProgram(output, options, setupProgram, isServer)) return RunOutcome::kFailed;
+    if (!WaitForWindowsInstaller(output, kWindowsInstallerWaitMs)) {
+        ReportFailure(output, options, "ERROR: The Windows Installer was busy with another installation for 5 minutes.  "
                                "Installation aborted.");
         return RunOutcome::kAnotherInstallation;
     }
-    return Install(options, isServer, setupProgram, machineType, shortRoot);
+    return Install(output, options, isServer, setupProgram, machineType, shortRoot);
 }

@@ -4,12 +4,13 @@
 #ifndef INSTALLER_RUN_SEQUENCE_H
 #define INSTALLER_RUN_SEQUENCE_H
 
+#include "common/output.h"
 #include "installer/exit_codes.h"
 #include "installer/install_options.h"
 
 // Runs the phase with the options the command line settled, and returns how the run ended. Nothing
 // on the machine changes before every check has passed; a run that ends early after it stopped
 // services starts them again first.
-[[nodiscard]] RunOutcome RunInstallSequence(const InstallOptions* options);
+[[nodiscard]] RunOutcome RunInstallSequence(Output& output, const InstallOptions* options);
 
 #endif

@@ -1,6 +1,5 @@
 #include "installer/service_control.h"
 
-#include "common/output.h"
 #include "common/text.h"
 #include "installer/service_wait.h"
 #include "platform/os.h"
@@ -44,11 +43,11 @@ static void CloseEarly(OsScHandle service, OsScHandle manager)
 
 // Closes the handles of an operation that ran to its end. A manager handle that will not close gives
 // the result of a service that cannot be opened: the operation's work is done, and the install goes on.
-static ServiceResult CloseAtEnd(OsScHandle service, OsScHandle manager)
+static ServiceResult CloseAtEnd(Output& output, OsScHandle service, OsScHandle manager)
 {
     OsCloseServiceHandle(service);
     if (!OsCloseServiceHandle(manager)) {
-        Report(kToLog, kCloseManagerFailed);
+        output.Log(kCloseManagerFailed);
         return kServiceHandleFailed;
     }
     return kServiceOperationDone;
@@ -56,112 +55,111 @@ static ServiceResult CloseAtEnd(OsScHandle service, OsScHandle manager)
 
 // Stops an opened service and reports how it ended: done, or failed when its status cannot be read
 // or the stop request is refused. The outcome says whether the service took the request and is stopped.
-static ServiceResult StopOpenedService(OsScHandle service, const char* serviceName, ServiceOutcome* outcome)
+static ServiceResult StopOpenedService(Output& output, OsScHandle service, const char* serviceName, ServiceOutcome* outcome)
 {
     OsServiceStatus status;
     if (!QueryStatus(service, &status)) {
-        Report(kToLog, kQueryFailed);
+        output.Log(kQueryFailed);
         return kServiceControlFailed;
     }
     if (status.dwCurrentState == OS_SERVICE_STOPPED) {
-        ReportFormat(kToConsoleThenLog, "The %s service is already stopped", serviceName);
+        output.Format({Channel::kConsole, Channel::kLog}, "The %s service is already stopped", serviceName);
         outcome->inWantedState = true;
         return kServiceOperationDone;
     }
     if (!OsControlService(service, OS_SERVICE_CONTROL_STOP, &status)) {
-        Report(kToLog, "Failed to send the control value to the service");
+        output.Log("Failed to send the control value to the service");
         return kServiceControlFailed;
     }
     outcome->stopAccepted = true;
     if (!QueryStatus(service, &status)) {
-        Report(kToLog, kQueryFailed);
+        output.Log(kQueryFailed);
         return kServiceControlFailed;
     }
     WaitWhilePending(service, OS_SERVICE_STOP_PENDING, &status);
     outcome->inWantedState = status.dwCurrentState == OS_SERVICE_STOPPED;
-    ReportFormat(kToConsoleThenLog,
-                 outcome->inWantedState ? "Successfully stopped the %s service" : "Failed to stop the %s service",
+    output.Format({Channel::kConsole, Channel::kLog}, outcome->inWantedState ? "Successfully stopped the %s service" : "Failed to stop the %s service",
                  serviceName);
     return kServiceOperationDone;
 }
 
 // Starts an opened service and reports how it ended: done, or failed when its status cannot be read
 // or the start request is refused. The outcome says whether the service is running.
-static ServiceResult StartOpenedService(OsScHandle service, const char*, ServiceOutcome* outcome)
+static ServiceResult StartOpenedService(Output& output, OsScHandle service, const char*, ServiceOutcome* outcome)
 {
     OsServiceStatus status;
     if (!QueryStatus(service, &status)) {
-        Report(kToLog, kQueryFailed);
+        output.Log(kQueryFailed);
         return kServiceControlFailed;
     }
     const char* message = "The service is already running";
     if (status.dwCurrentState != OS_SERVICE_RUNNING) {
         if (!OsStartService(service, 0, nullptr)) {
-            Report(kToLog, kStartFailed);
+            output.Log(kStartFailed);
             return kServiceControlFailed;
         }
         if (!QueryStatus(service, &status)) {
-            Report(kToLog, kQueryFailed);
+            output.Log(kQueryFailed);
             return kServiceControlFailed;
         }
         WaitWhilePending(service, OS_SERVICE_START_PENDING, &status);
         message = status.dwCurrentState == OS_SERVICE_RUNNING ? "Successfully started service" : kStartFailed;
     }
     outcome->inWantedState = status.dwCurrentState == OS_SERVICE_RUNNING;
-    Report(kToLogThenConsole, message);
+    output.Write({Channel::kLog, Channel::kConsole}, message);
     return kServiceOperationDone;
 }
 
 // What a stop or a start does once its service is open: done, or failed.
-typedef ServiceResult (*OpenedServiceOperation)(OsScHandle service, const char* serviceName, ServiceOutcome* outcome);
+typedef ServiceResult (*OpenedServiceOperation)(Output& output, OsScHandle service, const char* serviceName, ServiceOutcome* outcome);
 
 // Opens the Service Control Manager and the service, runs the operation and closes both, with the
 // results both operations share: failed when the manager cannot be opened or the operation failed, a
 // handle failure (after notOpened is logged) when the service cannot be opened or the manager's handle
 // not closed.
-static ServiceResult OperateOnService(const char* serviceName, const char* notOpened, OpenedServiceOperation operate,
+static ServiceResult OperateOnService(Output& output, const char* serviceName, const char* notOpened, OpenedServiceOperation operate,
                                       ServiceOutcome* outcome)
 {
     OsScHandle manager = OsOpenSCManager(nullptr, nullptr, OS_SC_MANAGER_ALL_ACCESS);
     if (!manager) {
-        Report(kToLog, kOpenManagerFailed);
+        output.Log(kOpenManagerFailed);
         return kServiceControlFailed;
     }
     OsScHandle service = OsOpenService(manager, serviceName, OS_SERVICE_ALL_ACCESS);
     if (!service) {
-        Report(kToLog, notOpened);
+        output.Log(notOpened);
         CloseEarly(nullptr, manager);
         return kServiceHandleFailed;
     }
     outcome->opened = true;
-    if (operate(service, serviceName, outcome) != kServiceOperationDone) {
+    if (operate(output, service, serviceName, outcome) != kServiceOperationDone) {
         CloseEarly(service, manager);
         return kServiceControlFailed;
     }
-    return CloseAtEnd(service, manager);
+    return CloseAtEnd(output, service, manager);
 }
 
-ServiceResult StopNamedService(const char* serviceName, ServiceOutcome* outcome)
+ServiceResult StopNamedService(Output& output, const char* serviceName, ServiceOutcome* outcome)
 {
-    ReportFormat(kToConsoleThenLog, "Attempting to STOP the %s service", serviceName);
+    output.Format({Channel::kConsole, Channel::kLog}, "Attempting to STOP the %s service", serviceName);
     // Whatever the reason the service cannot be opened (not installed, access denied), it is
     // reported as not installed.
     char notOpened[kMessageSize];
     FormatText(notOpened, sizeof notOpened, "The %s service does not exist as an installed service", serviceName);
     ServiceOutcome found = {false, false, false};
-    ServiceResult result = OperateOnService(serviceName, notOpened, StopOpenedService, &found);
+    ServiceResult result = OperateOnService(output, serviceName, notOpened, StopOpenedService, &found);
     if (outcome) *outcome = found;
     return result;
 }
 
-ServiceResult StartNamedService(const char* serviceName, ServiceOutcome* outcome)
+ServiceResult StartNamedService(Output& output, const char* serviceName, ServiceOutcome* outcome)
 {
     // On the console only, as the operation has always written it: the run sequence logs its own line
     // for the start.
-    ReportFormat(kToConsole, "\nAttempting to START the %s service", serviceName);
+    output.Format({Channel::kConsole}, "\nAttempting to START the %s service", serviceName);
     ServiceOutcome found = {false, false, false};
     ServiceResult result =
-        OperateOnService(serviceName, "Failed to open a handle to the Service", StartOpenedService, &found);
+        OperateOnService(output, serviceName, "Failed to open a handle to the Service", StartOpenedService, &found);
     if (outcome) *outcome = found;
     return result;
 }

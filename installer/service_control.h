@@ -2,6 +2,8 @@
 #ifndef INSTALLER_SERVICE_CONTROL_H
 #define INSTALLER_SERVICE_CONTROL_H
 
+#include "common/output.h"
+
 // What an operation returns. Only kServiceControlFailed stops an install: a service that cannot be
 // opened leaves nothing running for the setup to trip over.
 enum ServiceResult {
@@ -22,7 +24,7 @@ struct ServiceOutcome {
 
 // Each asks the Service Control Manager for the change and polls the service while it is pending,
 // logging every step, and fills outcome (when not null).
-ServiceResult StopNamedService(const char* serviceName, ServiceOutcome* outcome);
-ServiceResult StartNamedService(const char* serviceName, ServiceOutcome* outcome);
+ServiceResult StopNamedService(Output& output, const char* serviceName, ServiceOutcome* outcome);
+ServiceResult StartNamedService(Output& output, const char* serviceName, ServiceOutcome* outcome);
 
 #endif

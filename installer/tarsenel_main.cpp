@@ -5,8 +5,8 @@
 #include "common/output.h"
 #include "common/text.h"
 #include "installer/command_line.h"
-#include "installer/exit_codes.h"
 #include "installer/install_options.h"
+#include "installer/installer_output.h"
 #include "installer/run_sequence.h"
 #include "platform/os.h"
 
@@ -15,7 +15,7 @@ enum { kStartLineSize = 2048 };
 
 // The run's first line: the program, its version and its words, so that a log read later says which
 // run did what. Returns false when it could not be written: such a run would leave no trace.
-static bool LogRunStart(int argc, char* argv[])
+static bool LogRunStart(Output& output, int argc, char* argv[])
 {
     char version[32];
     if (!OsGetProgramVersion(version, sizeof version)) CopyText(version, sizeof version, "(unknown version)");
@@ -25,15 +25,15 @@ static bool LogRunStart(int argc, char* argv[])
         size_t length = strlen(line);
         FormatText(line + length, sizeof line - length, i > 1 ? " %s" : "%s", argv[i]);
     }
-    Report(kToLog, line);
-    return !LogLinesLost();
+    output.Log(line);
+    return !output.LinesLost();
 }
 
 // The command line, then the machine.
-static RunOutcome RunInstaller(int argc, char* argv[])
+static RunOutcome RunInstaller(Output& output, int argc, char* argv[])
 {
     InstallOptions options;
-    switch (RunCommandLinePhase(argc, argv, &options)) {
+    switch (RunCommandLinePhase(output, argc, argv, &options)) {
     case CommandLineResult::kRefused:
         return RunOutcome::kCommandLineRefused;
     case CommandLineResult::kHelpShown:
@@ -41,17 +41,17 @@ static RunOutcome RunInstaller(int argc, char* argv[])
     case CommandLineResult::kAccepted:
         break;
     }
-    return RunInstallSequence(&options);
+    return RunInstallSequence(output, &options);
 }
 
-int TarsenelMain(int argc, char* argv[])
+InstallExitCode TarsenelMain(int argc, char* argv[])
 {
-    UseInstallerOutputSettings();
+    Output output = MakeInstallerOutput();
     ExitCodeConvention convention = WantsWindowsInstallerExitCodes(argc, argv) ? ExitCodeConvention::kWindowsInstaller
                                                                                : ExitCodeConvention::kInstaller;
     // The log-failure box has been shown where someone can see it; there is no log to end.
-    if (!LogRunStart(argc, argv)) return ExitCodeOf(RunOutcome::kLogNotWritable, convention);
-    int exitCode = ExitCodeOf(RunInstaller(argc, argv), convention);
-    ReportFormat(kToLog, "Exiting with code %d", exitCode);
+    if (!LogRunStart(output, argc, argv)) return ExitCodeOf(RunOutcome::kLogNotWritable, convention);
+    InstallExitCode exitCode = ExitCodeOf(RunInstaller(output, argc, argv), convention);
+    output.LogFormat("Exiting with code %d", static_cast<int>(exitCode));
     return exitCode;
 }

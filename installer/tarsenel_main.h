@@ -2,7 +2,9 @@
 #ifndef INSTALLER_TARSENEL_MAIN_H
 #define INSTALLER_TARSENEL_MAIN_H
 
-// Runs the installer from its command line to its exit code (installer/exit_codes.h).
-int TarsenelMain(int argc, char* argv[]);
+#include "installer/exit_codes.h"
+
+// Runs the installer from its command line to its exit code.
+[[nodiscard]] InstallExitCode TarsenelMain(int argc, char* argv[]);
 
 #endif

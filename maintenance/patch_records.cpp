@@ -27,13 +27,13 @@ static const char kInstallerKeyNotOpened[] = "GetMsiPatchInfo failed to open a h
 // Opens path below root for reading with access, into *key for the caller to close. A key that
 // cannot be opened is logged to the debug log with failureFormat and the path; so is a path cut to
 // fit its buffer (pathWhole false), which would name another key and is never tried.
-static bool OpenKeyForReading(OsKey root, const char* path, bool pathWhole, OsDword access, const char* failureFormat,
-                              OsKey* key) TEXT_PRINTF_FORMAT(5, 0);
-static bool OpenKeyForReading(OsKey root, const char* path, bool pathWhole, OsDword access, const char* failureFormat,
+static bool OpenKeyForReading(Output& output, OsKey root, const char* path, bool pathWhole, OsDword access, const char* failureFormat,
+                              OsKey* key) TEXT_PRINTF_FORMAT(6, 0);
+static bool OpenKeyForReading(Output& output, OsKey root, const char* path, bool pathWhole, OsDword access, const char* failureFormat,
                               OsKey* key)
 {
     if (pathWhole && OsRegOpenKeyEx(root, path, 0, access, key) == OS_ERROR_SUCCESS) return true;
-    ReportFormat(kToDebugLog, failureFormat, path);
+    output.Format({Channel::kDebugLog}, failureFormat, path);
     return false;
 }
 
@@ -78,32 +78,32 @@ static char* ReadValueText(OsKey key, const char* valueName, ValueRead* read)
 
 // ---- The product's Patches node ----
 
-static void StorePatchValue(PatchRecord* record, const char* valueName, const char* data)
+static void StorePatchValue(Output& output, PatchRecord* record, const char* valueName, const char* data)
 {
     if (CompareIgnoreCase(valueName, "Description") == 0) {
         CopyTextCut(record->description, sizeof record->description, data);
-        ReportFormat(kToDebugLog, "Description has been set to %s for qxFix %s", record->description, record->name);
+        output.Format({Channel::kDebugLog}, "Description has been set to %s for qxFix %s", record->description, record->name);
     } else if (CompareIgnoreCase(valueName, "Group") == 0) {
         CopyTextCut(record->group, sizeof record->group, data);
-        ReportFormat(kToDebugLog, "Group has been set to %s for qxFix %s", record->group, record->name);
+        output.Format({Channel::kDebugLog}, "Group has been set to %s for qxFix %s", record->group, record->name);
     } else if (CompareIgnoreCase(valueName, "BaseProductCode") == 0) {
         // Only a braced GUID is a product code. Any other text would be looked up as one and reach the
         // Windows Installer's command line as switches of its own; the record is then one without a
         // product code, so no patch code is found for it and it is never removed.
         if (!IsBracedGuid(data)) {
             record->baseProductCode[0] = 0;
-            ReportFormat(kToDebugLog, "BaseProductCode of qxFix %s is not a braced GUID and is left empty: %s",
+            output.Format({Channel::kDebugLog}, "BaseProductCode of qxFix %s is not a braced GUID and is left empty: %s",
                          record->name, data);
             return;
         }
         CopyText(record->baseProductCode, sizeof record->baseProductCode, data);
-        ReportFormat(kToDebugLog, "BaseProductCode has been set to %s for qxFix %s", record->baseProductCode,
+        output.Format({Channel::kDebugLog}, "BaseProductCode has been set to %s for qxFix %s", record->baseProductCode,
                      record->name);
     }
 }
 
 // Reads every value of one qxFix key into its record. Returns false when a value failed.
-static bool ReadPatchValues(OsKey key, PatchRecord* record)
+static bool ReadPatchValues(Output& output, OsKey key, PatchRecord* record)
 {
     bool whole = true;
     char valueName[kNameSize];
@@ -114,17 +114,17 @@ static bool ReadPatchValues(OsKey key, PatchRecord* record)
         ValueRead read;
         char* data = ReadValueText(key, valueName, &read);
         if (read == kValueSizeUnknown) {
-            ReportFormat(kToDebugLog, "GetPatchInfo failed to open %s registry value for %s key", valueName,
+            output.Format({Channel::kDebugLog}, "GetPatchInfo failed to open %s registry value for %s key", valueName,
                          record->name);
             whole = false;
             continue;
         }
         if (read == kValueNotRead) {
-            ReportFormat(kToDebugLog, "GetPatchInfo failed to retrieve %s registry value for %s key", valueName,
+            output.Format({Channel::kDebugLog}, "GetPatchInfo failed to retrieve %s registry value for %s key", valueName,
                          record->name);
             whole = false;
         }
-        if (data != nullptr) StorePatchValue(record, valueName, data);
+        if (data != nullptr) StorePatchValue(output, record, valueName, data);
         free(data);
     }
     return whole;
@@ -135,24 +135,23 @@ enum KeyRead { kKeyRead, kKeyNotOpened, kKeyValueFailed, kKeyNoRecord };
 // Opens one qxFix key and adds its record, filled from it, to the list. Nothing is added when the
 // key cannot be opened (kKeyNotOpened) or no memory can be had for the record (kKeyNoRecord); a
 // value that fails leaves the record in the list (kKeyValueFailed).
-static KeyRead ReadPatchKey(OsKey root, const char* nodePath, const char* keyName, PatchList* list)
+static KeyRead ReadPatchKey(Output& output, OsKey root, const char* nodePath, const char* keyName, PatchList* list)
 {
     char keyPath[kKeyPathSize];
     bool whole = FormatText(keyPath, sizeof keyPath, "%s%s\\", nodePath, keyName);
     OsKey key = nullptr;
-    if (!OpenKeyForReading(root, keyPath, whole, kProductAccess, kProductKeyNotOpened, &key)) return kKeyNotOpened;
+    if (!OpenKeyForReading(output, root, keyPath, whole, kProductAccess, kProductKeyNotOpened, &key)) return kKeyNotOpened;
     KeyRead read = kKeyRead;
     PatchRecord* record = AddPatchRecord(list);
     if (record == nullptr) {
-        ReportFormat(kToDebugLog,
-                     "GetPatchInfo has no memory for more than %d qxFix records: the list stops before %s and "
+        output.Format({Channel::kDebugLog}, "GetPatchInfo has no memory for more than %d qxFix records: the list stops before %s and "
                      "counts as not read",
                      list->count, keyName);
         read = kKeyNoRecord;
     } else {
         CopyText(record->name, sizeof record->name, keyName);
-        ReportFormat(kToDebugLog, "qxFix has been set to %s", record->name);
-        if (!ReadPatchValues(key, record)) read = kKeyValueFailed;
+        output.Format({Channel::kDebugLog}, "qxFix has been set to %s", record->name);
+        if (!ReadPatchValues(output, key, record)) read = kKeyValueFailed;
     }
     OsRegCloseKey(key);
     return read;
@@ -163,26 +162,26 @@ static KeyRead ReadPatchKey(OsKey root, const char* nodePath, const char* keyNam
 // case). A key whose name does not fit a record is left out. Returns the list's count, or
 // kPatchListNotRead when any key or value could not be opened or read, or when no memory could be
 // had for another record (the walk then stops there).
-static int GetPatchInfo(OsKey root, const char* nodePath, PatchList* list)
+static int GetPatchInfo(Output& output, OsKey root, const char* nodePath, PatchList* list)
 {
     OsKey node = nullptr;
-    if (!OpenKeyForReading(root, nodePath, true, kProductAccess, kProductKeyNotOpened, &node)) return kPatchListNotRead;
+    if (!OpenKeyForReading(output, root, nodePath, true, kProductAccess, kProductKeyNotOpened, &node)) return kPatchListNotRead;
     bool whole = true;
     char keyName[kNameSize];
     for (OsDword index = 0;; ++index) {
         NameRead name = ReadName(OsRegEnumKeyEx, node, index, keyName);
         if (name == kNoMoreNames) break;
         if (name == kNameTooLong) {
-            ReportFormat(kToDebugLog, "A qxFix key whose name is longer than %d characters is left out of the list",
+            output.Format({Channel::kDebugLog}, "A qxFix key whose name is longer than %d characters is left out of the list",
                          kNameSize - 1);
             continue;
         }
         if (strlen(keyName) >= sizeof PatchRecord::name) {
-            ReportFormat(kToDebugLog, "qxFix key %s is left out of the list: its name is longer than %d characters",
+            output.Format({Channel::kDebugLog}, "qxFix key %s is left out of the list: its name is longer than %d characters",
                          keyName, static_cast<int>(sizeof PatchRecord::name) - 1);
             continue;
         }
-        KeyRead read = ReadPatchKey(root, nodePath, keyName, list);
+        KeyRead read = ReadPatchKey(output, root, nodePath, keyName, list);
         if (read != kKeyRead) whole = false;
         if (read == kKeyNoRecord) break; // the list is incomplete whatever follows
     }
@@ -194,18 +193,17 @@ static int GetPatchInfo(OsKey root, const char* nodePath, PatchList* list)
 
 // Reads Installed of an open patch key into record's installDate. A date that cannot be read, or that
 // is too long for its field, is told in the debug log and leaves the field empty.
-static void ReadInstallDate(OsKey key, const char* keyPath, PatchRecord* record)
+static void ReadInstallDate(Output& output, OsKey key, const char* keyPath, PatchRecord* record)
 {
     ValueRead read;
     char* date = ReadValueText(key, "Installed", &read);
     if (read == kValueSizeUnknown) {
-        ReportFormat(kToDebugLog, "GetMsiPatchInfo failed to open Installed registry value for %s key", keyPath);
+        output.Format({Channel::kDebugLog}, "GetMsiPatchInfo failed to open Installed registry value for %s key", keyPath);
     } else if (read == kValueNotRead) {
-        ReportFormat(kToDebugLog, "GetMsiPatchInfo failed to retrieve Installed registry value for %s key", keyPath);
+        output.Format({Channel::kDebugLog}, "GetMsiPatchInfo failed to retrieve Installed registry value for %s key", keyPath);
     } else if (!CopyText(record->installDate, sizeof record->installDate, date)) {
         record->installDate[0] = 0;
-        ReportFormat(kToDebugLog,
-                     "Installed value of %s key is longer than %d characters: the install date of qxFix %s is left "
+        output.Format({Channel::kDebugLog}, "Installed value of %s key is longer than %d characters: the install date of qxFix %s is left "
                      "empty",
                      keyPath, static_cast<int>(sizeof record->installDate) - 1, record->name);
     }
@@ -214,21 +212,21 @@ static void ReadInstallDate(OsKey key, const char* keyPath, PatchRecord* record)
 
 // One patch key of one product: every record of that product whose name occurs in the patch's
 // display name takes its patch code and install date.
-static void ReadInstallerPatch(OsKey root, const char* caPatchKeyName, const char* patchKeyName,
+static void ReadInstallerPatch(Output& output, OsKey root, const char* caPatchKeyName, const char* patchKeyName,
                                const char* productCode, PatchRecord* list, int count)
 {
     char caDisplayNameKey[kKeyPathSize];
     bool whole = FormatText(caDisplayNameKey, sizeof caDisplayNameKey, "%s\\%s", caPatchKeyName, patchKeyName);
-    ReportFormat(kToDebugLog, "caDisplayNameKey for MsiGetPatchInfo is %s", caDisplayNameKey);
+    output.Format({Channel::kDebugLog}, "caDisplayNameKey for MsiGetPatchInfo is %s", caDisplayNameKey);
     OsKey key = nullptr;
-    if (!OpenKeyForReading(root, caDisplayNameKey, whole, kInstallerAccess, kInstallerKeyNotOpened, &key)) return;
+    if (!OpenKeyForReading(output, root, caDisplayNameKey, whole, kInstallerAccess, kInstallerKeyNotOpened, &key)) return;
     ValueRead read;
     char* displayName = ReadValueText(key, "DisplayName", &read);
     if (read == kValueSizeUnknown) {
-        ReportFormat(kToDebugLog, "GetMsiPatchInfo failed to open DisplayName registry value for %s key",
+        output.Format({Channel::kDebugLog}, "GetMsiPatchInfo failed to open DisplayName registry value for %s key",
                      caDisplayNameKey);
     } else if (read == kValueNotRead) {
-        ReportFormat(kToDebugLog, "GetMsiPatchInfo failed to retrieve DisplayName registry value for %s key",
+        output.Format({Channel::kDebugLog}, "GetMsiPatchInfo failed to retrieve DisplayName registry value for %s key",
                      caDisplayNameKey);
     } else {
         // Each match overwrites the one before, so the last in walk order stands: the records give no
@@ -238,7 +236,7 @@ static void ReadInstallerPatch(OsKey root, const char* caPatchKeyName, const cha
             if (CompareIgnoreCase(record->baseProductCode, productCode) != 0) continue;
             if (strstr(displayName, record->name) == nullptr) continue;
             UnpackGuid(patchKeyName, record->packageCode, sizeof record->packageCode);
-            ReadInstallDate(key, caDisplayNameKey, record);
+            ReadInstallDate(output, key, caDisplayNameKey, record);
         }
     }
     free(displayName);
@@ -246,7 +244,7 @@ static void ReadInstallerPatch(OsKey root, const char* caPatchKeyName, const cha
 }
 
 // The patches one account has of one product.
-static void ReadProductPatches(OsKey root, const char* treePath, const char* account, const char* productCode,
+static void ReadProductPatches(Output& output, OsKey root, const char* treePath, const char* account, const char* productCode,
                                PatchRecord* list, int count)
 {
     char packed[kPackedGuidLength + 1];
@@ -254,16 +252,15 @@ static void ReadProductPatches(OsKey root, const char* treePath, const char* acc
     char caPatchKeyName[kKeyPathSize];
     bool whole =
         FormatText(caPatchKeyName, sizeof caPatchKeyName, "%s%s\\Products\\%s\\Patches", treePath, account, packed);
-    ReportFormat(kToDebugLog, "caPatchKeyName for MsiGetPatchInfo is %s", caPatchKeyName);
+    output.Format({Channel::kDebugLog}, "caPatchKeyName for MsiGetPatchInfo is %s", caPatchKeyName);
     OsKey patches = nullptr;
-    if (!OpenKeyForReading(root, caPatchKeyName, whole, kInstallerAccess, kInstallerKeyNotOpened, &patches)) return;
+    if (!OpenKeyForReading(output, root, caPatchKeyName, whole, kInstallerAccess, kInstallerKeyNotOpened, &patches)) return;
     char patchKeyName[kNameSize];
     for (OsDword index = 0;; ++index) {
         NameRead name = ReadName(OsRegEnumKeyEx, patches, index, patchKeyName);
         if (name == kNoMoreNames) break;
         if (name == kNameTooLong) {
-            ReportFormat(kToDebugLog,
-                         "GetMsiPatchInfo passes over a patch key of %s whose name is longer than %d characters: "
+            output.Format({Channel::kDebugLog}, "GetMsiPatchInfo passes over a patch key of %s whose name is longer than %d characters: "
                          "it is not a patch code",
                          caPatchKeyName, kNameSize - 1);
             continue;
@@ -272,12 +269,11 @@ static void ReadProductPatches(OsKey root, const char* treePath, const char* acc
         // be asked to remove "{" or "{ZZZZZZZZ-...}". Such a key matches no record, so a record it
         // would have matched keeps the patch code of a well-formed key, or none.
         if (!IsPackedGuid(patchKeyName)) {
-            ReportFormat(kToDebugLog,
-                         "GetMsiPatchInfo passes over the patch key %s\\%s: its name is not a packed patch code",
+            output.Format({Channel::kDebugLog}, "GetMsiPatchInfo passes over the patch key %s\\%s: its name is not a packed patch code",
                          caPatchKeyName, patchKeyName);
             continue;
         }
-        ReadInstallerPatch(root, caPatchKeyName, patchKeyName, productCode, list, count);
+        ReadInstallerPatch(output, root, caPatchKeyName, patchKeyName, productCode, list, count);
     }
     OsRegCloseKey(patches);
 }
@@ -296,23 +292,22 @@ static bool IsFirstOfItsProduct(const PatchRecord* list, int index)
 // patch key whose name is not a packed GUID (32 hexadecimal digits) gives no patch code: it is
 // passed over with a debug line and matches no record. Every step that fails is told in the debug log
 // and only leaves the records it concerns without a patch code or date.
-static void GetMsiPatchInfo(OsKey root, const char* treePath, PatchRecord* list, int count)
+static void GetMsiPatchInfo(Output& output, OsKey root, const char* treePath, PatchRecord* list, int count)
 {
     OsKey tree = nullptr;
-    if (!OpenKeyForReading(root, treePath, true, kInstallerAccess, kInstallerKeyNotOpened, &tree)) return;
+    if (!OpenKeyForReading(output, root, treePath, true, kInstallerAccess, kInstallerKeyNotOpened, &tree)) return;
     char account[kNameSize];
     for (OsDword index = 0;; ++index) {
         NameRead name = ReadName(OsRegEnumKeyEx, tree, index, account);
         if (name == kNoMoreNames) break;
         if (name == kNameTooLong) {
-            ReportFormat(kToDebugLog,
-                         "GetMsiPatchInfo passes over an account key whose name is longer than %d characters",
+            output.Format({Channel::kDebugLog}, "GetMsiPatchInfo passes over an account key whose name is longer than %d characters",
                          kNameSize - 1);
             continue;
         }
         for (int i = 0; i < count; ++i)
             if (IsFirstOfItsProduct(list, i))
-                ReadProductPatches(root, treePath, account, list[i].baseProductCode, list, count);
+                ReadProductPatches(output, root, treePath, account, list[i].baseProductCode, list, count);
     }
     OsRegCloseKey(tree);
 }
@@ -329,16 +324,16 @@ static void BuildUninstallCommands(PatchRecord* list, int count)
     }
 }
 
-int BuildPatchList(PatchList* list)
+int BuildPatchList(Output& output, PatchList* list)
 {
     // Every build starts from an empty list, and each record it adds starts empty, so that nothing
     // of an earlier build's qxFix stays behind in a record whose own key lacks that value.
     ClearPatchList(list);
-    int count = GetPatchInfo(OS_HKEY_LOCAL_MACHINE, PATCHES_NODE, list);
+    int count = GetPatchInfo(output, OS_HKEY_LOCAL_MACHINE, PATCHES_NODE, list);
     if (PatchesFound(count)) {
         // The list is used whatever the Windows Installer's records gave it: a record without a patch
         // code is never removed.
-        GetMsiPatchInfo(OS_HKEY_LOCAL_MACHINE, INSTALLER_USER_DATA_PATH, list->records, count);
+        GetMsiPatchInfo(output, OS_HKEY_LOCAL_MACHINE, INSTALLER_USER_DATA_PATH, list->records, count);
         BuildUninstallCommands(list->records, count);
     }
     return count;

@@ -3,18 +3,16 @@
 #ifndef MAINTENANCE_PATCH_REMOVAL_H
 #define MAINTENANCE_PATCH_REMOVAL_H
 
+#include "common/output.h"
 #include "maintenance/patch_record.h"
 
-// What a removal returns: 1 when it succeeded, 0 when it did not.
-enum RemovalResult { kRemovalFailed = 0, kRemovalSucceeded = 1 };
-
-// Removes every record of the list in order, going on after a failure. Succeeds when every removal
-// succeeded, and also for a count below 1.
-RemovalResult RemoveAllPatches(const PatchRecord* list, int count);
+// Removes every record of the list in order, going on after a failure. Succeeds (true) when every
+// removal succeeded, and also for a count below 1.
+[[nodiscard]] bool RemoveAllPatches(Output& output, const PatchRecord* list, int count);
 
 // Removes every record whose name equals name, letter case ignored. Succeeds when at least one
 // record had that name and each of its removals succeeded; fails with "does not appear to be
 // installed" when none had it.
-RemovalResult RemovePatch(const char* name, const PatchRecord* list, int count);
+[[nodiscard]] bool RemovePatch(Output& output, const char* name, const PatchRecord* list, int count);
 
 #endif

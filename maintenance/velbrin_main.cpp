@@ -15,7 +15,7 @@ static const char kNoPatchName[] = "The name of a patch must be specified with t
 static const char kNothingToRemove[] = "velbrin is unable to locate any qxFixes for removal";
 static const char kRemovingAll[] = "Removing all Korvane patches on the system";
 
-static int EndWithUsage()
+static VelbrinExitCode EndWithUsage()
 {
     PrintUsage();
     return kVelbrinExitFailure;
@@ -53,50 +53,50 @@ static bool AllWordsKnown(int argc, char* argv[])
 // LOG=<path>: application logging on, the path as given (lowered), and the start-up lines in it. A
 // second LOG= starts another file, and writes the start-up lines again so that each file says which
 // version wrote it.
-static void TakeLogWord(const char* word)
+static void TakeLogWord(Output& output, const char* word)
 {
-    g_outputSettings.applicationLogging = 1;
-    SetLogPath(word + 4);
-    ReportFormat(kToLog, "velbrin version: %s", kVersion);
-    ReportFormat(kToLog, "Build level: %s", kBuildLevel);
+    output.SetApplicationLog(true);
+    output.SetLogPath(word + 4);
+    output.LogFormat("velbrin version: %s", kVersion);
+    output.LogFormat("Build level: %s", kBuildLevel);
 }
 
-static void ListPatches(PatchList* list)
+static void ListPatches(Output& output, PatchList* list)
 {
-    Report(kToDebugLog, "Running LIST");
-    int count = BuildPatchList(list);
-    PrintPatchList(list->records, count);
+    output.Write({Channel::kDebugLog}, "Running LIST");
+    int count = BuildPatchList(output, list);
+    PrintPatchList(output, list->records, count);
 }
 
 // REMOVE <name>: rebuilds the list and removes the named qxFix, or every one for ALL. Returns false
 // when nothing was found to remove or a removal failed.
-static bool RemovePatches(const char* word, PatchList* list)
+static bool RemovePatches(Output& output, const char* word, PatchList* list)
 {
     // A name too long for the target can match no record (their names are as short); it is passed
     // on whole, so that the "not installed" message names it as given.
     char target[sizeof(PatchRecord::name)];
     const char* name = CopyText(target, sizeof target, word) ? target : word;
-    int count = BuildPatchList(list);
+    int count = BuildPatchList(output, list);
     if (!PatchesFound(count)) {
-        Report(kToLogThenConsoleLine, kNothingToRemove);
+        output.Write({Channel::kLog, Channel::kConsoleLine}, kNothingToRemove);
         return false;
     }
     if (CompareIgnoreCase(name, "ALL") == 0) {
-        Report(kToLogThenConsole, kRemovingAll);
-        return RemoveAllPatches(list->records, count) == kRemovalSucceeded;
+        output.Write({Channel::kLog, Channel::kConsole}, kRemovingAll);
+        return RemoveAllPatches(output, list->records, count);
     }
-    return RemovePatch(name, list->records, count) == kRemovalSucceeded;
+    return RemovePatch(output, name, list->records, count);
 }
 
 // Takes the words after the program name from left to right. Returns the exit code.
-static int RunWords(int argc, char* argv[], PatchList* list)
+static VelbrinExitCode RunWords(Output& output, int argc, char* argv[], PatchList* list)
 {
     if (argc < 2) return EndWithUsage();
     // Help is asked for first; a HELP further on would end a run whose earlier words have already acted.
     if (CompareIgnoreCase(argv[1], "/h") == 0 || CompareIgnoreCase(argv[1], "HELP") == 0) return EndWithUsage();
     if (!AllWordsKnown(argc, argv)) return EndWithUsage();
 
-    int result = kVelbrinExitSuccess;
+    VelbrinExitCode result = kVelbrinExitSuccess;
     // An option alone on the line has nothing to act on, so such a line gets the usage; DEBUG wants a LOG=
     // and a job beside it. The whole line is counted, wherever its words stand, as it always has
     // been, so that the command lines scripts already run keep their results.
@@ -108,40 +108,42 @@ static int RunWords(int argc, char* argv[], PatchList* list)
         LowerInPlace(word);
         if (IsLogWord(word)) {
             if (words < 2) return EndWithUsage();
-            TakeLogWord(word);
+            TakeLogWord(output, word);
         } else if (CompareIgnoreCase(word, "DEBUG") == 0) {
             if (words < 3) return EndWithUsage();
-            g_outputSettings.debugLogging = 1;
-            Report(kToDebugLog, "Debug logging enabled");
+            output.SetDebugLog(true);
+            output.Write({Channel::kDebugLog}, "Debug logging enabled");
         } else if (CompareIgnoreCase(word, "SILENT") == 0) {
             if (words < 2) return EndWithUsage();
-            g_outputSettings.console = 0;
-            Report(kToDebugLog, "Running SILENT");
+            output.SetConsole(false);
+            output.Write({Channel::kDebugLog}, "Running SILENT");
         } else if (CompareIgnoreCase(word, "LIST") == 0) {
-            ListPatches(list);
+            ListPatches(output, list);
         } else if (CompareIgnoreCase(word, "REMOVE") == 0) {
-            Report(kToDebugLog, "Running REMOVE");
+            output.Write({Channel::kDebugLog}, "Running REMOVE");
             if (i + 1 >= argc) {
-                Report(kToLogThenConsoleLine, kNoPatchName);
+                output.Write({Channel::kLog, Channel::kConsoleLine}, kNoPatchName);
                 return EndWithUsage();
             }
             ++i; // the name is taken as it stands, never as a command word
-            if (!RemovePatches(argv[i], list)) result = kVelbrinExitFailure;
+            if (!RemovePatches(output, argv[i], list)) result = kVelbrinExitFailure;
         }
     }
     return result;
 }
 
-int VelbrinMain(int argc, char* argv[])
+VelbrinExitCode VelbrinMain(int argc, char* argv[])
 {
     // A log that cannot be opened is named velbrin.log in its box, whatever LOG= gave: that is the
-    // name administrators know the tool's log by, and the path is the one they wrote.
-    UseMaintenanceOutputSettings();
+    // name administrators know the tool's log by, and the path is the one they wrote. The console is
+    // on, and the logs are off until LOG= and DEBUG.
+    Output output("velbrin", "velbrin.log");
+    output.SetConsole(true);
     // One list for the run, rebuilt by every LIST and REMOVE, freed here whichever way the run ends.
     PatchList list;
     InitPatchList(&list);
-    int result = RunWords(argc, argv, &list);
+    VelbrinExitCode result = RunWords(output, argc, argv, &list);
     FreePatchList(&list);
     // A run whose log misses a line cannot be trusted by whoever collects that log.
-    return LogLinesLost() ? kVelbrinExitFailure : result;
+    return output.LinesLost() ? kVelbrinExitFailure : result;
 }

@@ -8,6 +8,6 @@ enum VelbrinExitCode { kVelbrinExitSuccess = 0, kVelbrinExitFailure = 1 };
 // Runs the tool over its command-line words, left to right, and returns the exit code: failure after
 // a usage error (a word that is none of the tool's own among them), a failed removal or a log line
 // that could not be written, else success. The words reached are lowered in place.
-int VelbrinMain(int argc, char* argv[]);
+[[nodiscard]] VelbrinExitCode VelbrinMain(int argc, char* argv[]);
 
 #endif

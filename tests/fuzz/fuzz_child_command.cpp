@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "installer/installer_output.h"
 #include "installer/process_runner.h"
 #include "installer/registry_reader.h"
 #include "tests/fake/fake_os.h"
@@ -25,10 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fake::SetCurrentDirectory("C:\\" + std::string(data[0] % 250, 'd'));
     fake::AddProgram("C:\\WINDOWS\\system32\\setup.exe");
     OsDword exitCode = 0;
-    ProcessResult result =
-        RunProcess(command.c_str(), (data[1] & 1) ? kCommandInCurrentDirectory : kCommandAsGiven, &exitCode);
-    if (result != kProcessEnded && result != kProcessNotCreated) abort();
-    if (result == kProcessEnded && fake::StartedProcesses().size() != 1) abort();
+    Output output = MakeInstallerOutput();
+    bool ran = RunProcess(output, command.c_str(), (data[1] & 1) ? kCommandInCurrentDirectory : kCommandAsGiven,
+                          &exitCode);
+    if (ran && fake::StartedProcesses().size() != 1) abort();
     for (const fake::Started& started : fake::StartedProcesses()) {
         if (started.commandLine.size() > 32766) abort();
         if (!(data[1] & 1) && started.commandLine != command) abort();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/output.h"
+#include "installer/installer_output.h"
 #include "installer/command_line.h"
 #include "tests/fake/fake_os.h"
 
@@ -33,9 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     fake::Reset();
     fake::SetWindowsDirectory("C:\\" + std::string(data[0], 'W'));
-    UseInstallerOutputSettings();
+    Output output = MakeInstallerOutput();
     InstallOptions options;
-    if (RunCommandLinePhase(static_cast<int>(words.size()), argv.data(), &options) == CommandLineResult::kAccepted) {
+    if (RunCommandLinePhase(output, static_cast<int>(words.size()), argv.data(), &options) == CommandLineResult::kAccepted) {
         if (strlen(options.msiArguments) + strlen(PATCH_PROPERTY) >= sizeof options.msiArguments) abort();
         if (options.silent && options.unattended) abort();
         if (options.forceReboot && options.noReboot) abort();

@@ -140,9 +140,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Input input(data, size);
     fake::Reset();
-    UseMaintenanceOutputSettings();
-    SetLogPath("C:\\fuzz.log");
-    g_outputSettings.debugLogging = input.Byte() & 1;
+    Output output("velbrin", "velbrin.log");
+    output.SetLogPath("C:\\fuzz.log");
+    output.SetDebugLog(input.Byte() & 1);
     CheckGuidConversions(input);
     BuildMachine(input);
 
@@ -150,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     InitPatchList(&list);
     // Each build empties the list and starts it again; the second sees the storage of the first.
     for (int build = 0; build < 2; ++build) {
-        int count = BuildPatchList(&list);
+        int count = BuildPatchList(output, &list);
         if (count < kPatchListNotRead || (count >= 0 && count != list.count) || list.count > list.capacity) abort();
         for (int i = 0; i < (count > 0 ? count : 0); ++i) {
             const PatchRecord& r = list.records[i];

@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "common/output.h"
 #include "installer/command_line.h"
 #include "installer/exit_codes.h"
+#include "installer/installer_output.h"
 #include "installer/tarsenel_main.h"
 #include "tests/shared/command_words.h"
 #include "tests/shared/tarsenel_dialogs.h"
@@ -20,8 +20,8 @@ class CommandLineTest : public MachineTest
     CommandLineResult Run(std::vector<std::string> words, InstallOptions* options, const char* program = "tarsenel.exe")
     {
         Arguments arguments(program, std::move(words));
-        UseInstallerOutputSettings();
-        return RunCommandLinePhase(arguments.argc(), arguments.argv(), options);
+        Output output = MakeInstallerOutput();
+        return RunCommandLinePhase(output, arguments.argc(), arguments.argv(), options);
     }
     // The Windows Installer logging switch and log path that a run settled, as msiArguments holds them.
     std::string LogArgument(const std::string& word)

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "common/output.h"
+#include "installer/installer_output.h"
 #include "platform/os.h"
 #include "tests/unit/machine_test.h"
 
@@ -19,6 +20,17 @@ class OutputTest : public MachineTest
 {
 };
 
+// The maintenance tool's output as its main builds it, with the switches given, writing to path.
+Output ToolOutput(const char* path, bool application, bool debug, bool console)
+{
+    Output output("velbrin", "velbrin.log");
+    output.SetLogPath(path);
+    output.SetApplicationLog(application);
+    output.SetDebugLog(debug);
+    output.SetConsole(console);
+    return output;
+}
+
 TEST_F(OutputTest, LineFormatPadsSecondsBelowTenToTwoCharacters)
 {
     struct {
@@ -33,8 +45,8 @@ TEST_F(OutputTest, LineFormatPadsSecondsBelowTenToTwoCharacters)
         SCOPED_TRACE("second " + std::to_string(c.second));
         fake::Reset();
         fake::SetLocalTime(2006, 1, 29, 18, 42, c.second);
-        UseInstallerOutputSettings();
-        WriteLog("Silent install");
+        Output output = MakeInstallerOutput();
+        output.Log("Silent install");
         EXPECT_EQ(fake::FileContent(kInstallerLog), std::string(c.line) + "\r\n");
     }
 }
@@ -43,9 +55,9 @@ TEST_F(OutputTest, InstallerAppendsToItsLogInTheWindowsDirectoryAndPrintsNothing
 {
     fake::SetWindowsDirectory("D:\\WINNT");
     fake::AddFile("D:\\WINNT\\tarsenel_4.22.00pf2.log", "earlier run\r\n");
-    UseInstallerOutputSettings();
-    WriteLog("100% done %s %d"); // a message is never a format
-    PrintMessage("console");
+    Output output = MakeInstallerOutput();
+    output.Log("100% done %s %d"); // a message is never a format
+    output.Write({Channel::kConsole, Channel::kConsoleLine}, "console");
     EXPECT_EQ(fake::FileContent("D:\\WINNT\\tarsenel_4.22.00pf2.log"),
               "earlier run\r\n2006/1/29 18:42:5  - 100% done %s %d\r\n");
     EXPECT_EQ(fake::Stdout(), "");
@@ -54,9 +66,9 @@ TEST_F(OutputTest, InstallerAppendsToItsLogInTheWindowsDirectoryAndPrintsNothing
 
 TEST_F(OutputTest, EachLineIsOneWriteWithItsLineBreaksAsCrLf)
 {
-    UseInstallerOutputSettings();
-    WriteLog("first\nsecond");
-    WriteLog(std::string(5000, 'x').c_str()); // longer than any message the programs write: cut, still ended
+    Output output = MakeInstallerOutput();
+    output.Log("first\nsecond");
+    output.Log(std::string(5000, 'x').c_str()); // longer than any message the programs write: cut, still ended
     const std::vector<fake::Output>& writes = fake::Outputs();
     ASSERT_EQ(writes.size(), 2u);
     EXPECT_EQ(writes[0].data, "2006/1/29 18:42:5  - first\r\nsecond\r\n");
@@ -67,11 +79,11 @@ TEST_F(OutputTest, EachLineIsOneWriteWithItsLineBreaksAsCrLf)
 TEST_F(OutputTest, OpenFailureShowsTheBoxOnEveryCallAndTheProgramGoesOn)
 {
     fake::SetWindowsDirectory("C:\\WINDOWS");
-    UseInstallerOutputSettings();
+    Output output = MakeInstallerOutput();
     fake::Fail("OsAppendToFile", 5, 0, 2);
-    WriteLog("first");
-    WriteLog("second");
-    WriteLog("third");
+    output.Log("first");
+    output.Log("second");
+    output.Log("third");
     ASSERT_EQ(fake::Dialogs().size(), 2u);
     for (const fake::Dialog& dialog : fake::Dialogs()) {
         EXPECT_EQ(dialog.text, kInstallerOpenFailure);
@@ -81,23 +93,32 @@ TEST_F(OutputTest, OpenFailureShowsTheBoxOnEveryCallAndTheProgramGoesOn)
     EXPECT_EQ(LogMessages(kInstallerLog), std::vector<std::string>{"third"});
 }
 
-TEST_F(OutputTest, ALostLineIsRememberedUntilAProgramsSettingsAreChosenAgain)
+TEST_F(OutputTest, OpenFailureWhereNoOneCanSeeLosesTheLineWithoutABox)
 {
-    UseMaintenanceOutputSettings();
-    WriteLog("not logged"); // logging off: no line was due, so none is lost
-    WriteDebugLog("not logged");
-    EXPECT_FALSE(LogLinesLost());
-    g_outputSettings.debugLogging = 1;
-    WriteDebugLog("no path");
-    EXPECT_TRUE(LogLinesLost());
-    UseInstallerOutputSettings();
-    EXPECT_FALSE(LogLinesLost());
+    fake::SetDialogsVisible(false);
+    Output output = MakeInstallerOutput();
     fake::Fail("OsAppendToFile", 5);
-    WriteLog("lost");
-    WriteLog("written");
-    EXPECT_TRUE(LogLinesLost());
-    UseMaintenanceOutputSettings();
-    EXPECT_FALSE(LogLinesLost());
+    output.Log("lost");
+    EXPECT_TRUE(output.LinesLost());
+    EXPECT_TRUE(fake::Dialogs().empty());
+}
+
+TEST_F(OutputTest, OnlyALineDueAndNotWrittenIsLost)
+{
+    Output tool = ToolOutput("", false, false, true);
+    tool.Log("not logged"); // logging off: no line was due, so none is lost
+    tool.Write({Channel::kDebugLog}, "not logged");
+    EXPECT_FALSE(tool.LinesLost());
+    tool.SetDebugLog(true);
+    tool.Write({Channel::kDebugLog}, "no path");
+    EXPECT_TRUE(tool.LinesLost());
+
+    Output installer = MakeInstallerOutput();
+    fake::Fail("OsAppendToFile", 5);
+    installer.Log("lost");
+    installer.Log("written");
+    EXPECT_TRUE(installer.LinesLost()); // a later line that is written does not undo it
+    EXPECT_EQ(LogMessages(kInstallerLog), std::vector<std::string>{"written"});
 }
 
 TEST_F(OutputTest, ALineWrittenOnlyInPartIsALostLine)
@@ -107,13 +128,11 @@ TEST_F(OutputTest, ALineWrittenOnlyInPartIsALostLine)
         SCOPED_TRACE("room for " + std::to_string(room) + " of " + std::to_string(line.size()) + " bytes");
         fake::Reset();
         fake::SetFreeDiskSpace(room);
-        UseMaintenanceOutputSettings();
-        SetLogPath("C:\\inv.log");
-        g_outputSettings.applicationLogging = 1;
-        WriteLog("velbrin version: 1.0.0.0");
+        Output output = ToolOutput("C:\\inv.log", true, false, true);
+        output.Log("velbrin version: 1.0.0.0");
         bool whole = room == line.size();
         EXPECT_EQ(fake::FileContent("C:\\inv.log"), line.substr(0, room));
-        EXPECT_EQ(LogLinesLost(), !whole);
+        EXPECT_EQ(output.LinesLost(), !whole);
         // The same box as for a log that cannot be opened: the line is lost either way.
         ASSERT_EQ(fake::Dialogs().size(), whole ? 0u : 1u);
         if (!whole) EXPECT_EQ(fake::Dialogs()[0].text, kToolOpenFailure);
@@ -125,41 +144,91 @@ TEST_F(OutputTest, InstallerLogPathTooLongIsNotOpened)
     // A Windows directory of 240 characters leaves no room for the log's name in 255.
     std::string longDirectory = "C:\\" + std::string(237, 'w');
     fake::SetWindowsDirectory(longDirectory);
-    UseInstallerOutputSettings();
-    WriteLog("line");
+    Output output = MakeInstallerOutput();
+    output.Log("line");
     ASSERT_EQ(fake::Dialogs().size(), 1u);
     EXPECT_EQ(fake::Dialogs()[0].text, kInstallerOpenFailure);
 }
 
-TEST_F(OutputTest, ToolRoutesEachFunctionByItsFlags)
+TEST_F(OutputTest, ToolWritesEachChannelByItsSwitches)
 {
-    fake::AddDirectory("C:\\logs");
     struct {
         const char* label;
-        int application, debug, console;
+        bool application, debug, console;
         std::vector<std::string> log;
         const char* out;
     } cases[] = {
-        {"start settings", 0, 0, 1, {}, "\napp\nconsole"},
-        {"LOG= only", 1, 0, 1, {"app"}, "\napp\nconsole"},
-        {"LOG= and DEBUG", 1, 1, 1, {"app", "debug"}, "\napp\nconsole"},
-        {"DEBUG alone writes both", 0, 1, 0, {"app", "debug"}, ""},
+        {"start settings", false, false, true, {}, "\napp\nconsole"},
+        {"LOG= only", true, false, true, {"app"}, "\napp\nconsole"},
+        {"LOG= and DEBUG", true, true, true, {"app", "debug"}, "\napp\nconsole"},
+        {"DEBUG alone writes both", false, true, false, {"app", "debug"}, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         fake::Reset();
         fake::AddDirectory("C:\\logs");
-        UseMaintenanceOutputSettings();
-        SetLogPath("c:\\logs\\fix.log");
-        g_outputSettings.applicationLogging = c.application;
-        g_outputSettings.debugLogging = c.debug;
-        g_outputSettings.console = c.console;
-        WriteLog("app");
-        WriteDebugLog("debug");
-        PrintMessage("app");
-        PrintMessage("console");
+        Output output = ToolOutput("c:\\logs\\fix.log", c.application, c.debug, c.console);
+        output.Log("app");
+        output.Write({Channel::kDebugLog}, "debug");
+        output.Write({Channel::kConsole}, "app");
+        output.Write({Channel::kConsole}, "console");
         EXPECT_EQ(LogMessages("c:\\logs\\fix.log"), c.log);
         EXPECT_EQ(fake::Stdout(), c.out);
+    }
+}
+
+TEST_F(OutputTest, AMessageForSeveralChannelsGoesToThemInTheOrderTheCallNames)
+{
+    const std::string log = "c:\\logs\\fix.log";
+    struct {
+        const char* label;
+        void (*write)(Output& output);
+        std::vector<std::string> destinations;
+        const char* out;
+    } cases[] = {
+        {"console, then log", [](Output& o) { o.Format({Channel::kConsole, Channel::kLog}, "%s", "message"); },
+         {"stdout", "stdout", log}, "\nmessage"},
+        {"log, then console", [](Output& o) { o.Format({Channel::kLog, Channel::kConsole}, "%s", "message"); },
+         {log, "stdout", "stdout"}, "\nmessage"},
+        {"console line, then log", [](Output& o) { o.Write({Channel::kConsoleLine, Channel::kLog}, "message"); },
+         {"stdout", "stdout", log}, "\nmessage\n"},
+        {"log, then console line", [](Output& o) { o.Write({Channel::kLog, Channel::kConsoleLine}, "message"); },
+         {log, "stdout", "stdout"}, "\nmessage\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fake::Reset();
+        fake::AddDirectory("C:\\logs");
+        Output output = ToolOutput(log.c_str(), true, false, true);
+        c.write(output);
+        std::vector<std::string> destinations;
+        for (const fake::Output& write : fake::Outputs())
+            destinations.push_back(write.destination);
+        EXPECT_EQ(destinations, c.destinations);
+        EXPECT_EQ(fake::Stdout(), c.out);
+        EXPECT_EQ(LogMessages(log), std::vector<std::string>{"message"});
+    }
+}
+
+TEST_F(OutputTest, ADialogIsLoggedThenShownOnlyWhereSomeoneCanSeeIt)
+{
+    for (bool visible : {true, false}) {
+        SCOPED_TRACE(visible ? "someone can see" : "no one can see");
+        fake::Reset();
+        fake::SetDialogsVisible(visible);
+        Output output = MakeInstallerOutput();
+        output.LogAndShow("refused: \"x\"", Dialog{"refused", "Caption", OS_MB_ICONERROR});
+        output.LogAndShow(Dialog{"help", "Caption", OS_MB_ICONINFORMATION});
+        EXPECT_EQ(LogMessages(kInstallerLog), (std::vector<std::string>{"refused: \"x\"", "help"}));
+        if (!visible) {
+            EXPECT_TRUE(fake::Dialogs().empty());
+            continue;
+        }
+        ASSERT_EQ(fake::Dialogs().size(), 2u);
+        EXPECT_EQ(fake::Dialogs()[0].text, "refused");
+        EXPECT_EQ(fake::Dialogs()[0].caption, "Caption");
+        EXPECT_EQ(fake::Dialogs()[0].type, static_cast<unsigned>(OS_MB_OK | OS_MB_ICONERROR));
+        EXPECT_EQ(fake::Dialogs()[1].type, static_cast<unsigned>(OS_MB_OK | OS_MB_ICONINFORMATION));
     }
 }
 
@@ -168,10 +237,8 @@ TEST_F(OutputTest, ToolWithoutAPathOrWithOneTooLongShowsTheBoxNamingItsNominalLo
     for (std::string path : {std::string(), "c:\\" + std::string(253, 'x')}) {
         SCOPED_TRACE("a path of " + std::to_string(path.size()) + " characters");
         fake::Reset();
-        UseMaintenanceOutputSettings();
-        SetLogPath(path.c_str());
-        g_outputSettings.debugLogging = 1;
-        WriteDebugLog("debug");
+        Output output = ToolOutput(path.c_str(), false, true, true);
+        output.Write({Channel::kDebugLog}, "debug");
         ASSERT_EQ(fake::Dialogs().size(), 1u);
         EXPECT_EQ(fake::Dialogs()[0].text, kToolOpenFailure);
         EXPECT_EQ(fake::Dialogs()[0].caption, "Application Execution Error");

@@ -33,14 +33,14 @@ class PatchRecordsTest : public MachineTest
     void SetUp() override
     {
         MachineTest::SetUp();
-        UseMaintenanceOutputSettings();
-        SetLogPath(kDebugLog);
-        g_outputSettings.debugLogging = 1;
+        output_.SetLogPath(kDebugLog);
+        output_.SetDebugLog(true);
         InitPatchList(&list_);
     }
     void TearDown() override { FreePatchList(&list_); }
-    int Build() { return BuildPatchList(&list_); }
+    int Build() { return BuildPatchList(output_, &list_); }
     const PatchRecord& At(int i) const { return list_.records[i]; }
+    Output output_{"velbrin", "velbrin.log"};
     static std::vector<std::string> Debug() { return LogMessages(kDebugLog); }
     static bool Logged(const std::string& message)
     {

@@ -47,10 +47,11 @@ class PatchRemovalTest : public MachineTest
     void SetUp() override
     {
         MachineTest::SetUp();
-        UseMaintenanceOutputSettings();
-        SetLogPath(kLog);
-        g_outputSettings.applicationLogging = 1;
+        output_.SetLogPath(kLog);
+        output_.SetApplicationLog(true);
+        output_.SetConsole(true);
     }
+    Output output_{"velbrin", "velbrin.log"};
     // What the console shows: every message on a line of its own.
     static std::string Console(const std::vector<std::string>& messages)
     {
@@ -65,7 +66,7 @@ TEST_F(PatchRemovalTest, ListPrintsSixLabelledLinesPerRecordOnTheConsoleAndInThe
 {
     PatchRecord list[] = {Record("kvn4.22.00pf2", kPatch1, "Agent fix", "20060129", "Critical"),
                           Record("kvn4.22.00pf3", "", "", "", "")};
-    PrintPatchList(list, 2);
+    PrintPatchList(output_, list, 2);
     const std::vector<std::string> lines = {
         "qxFix:\t\tkvn4.22.00pf2",
         "Description:\tAgent fix",
@@ -89,7 +90,7 @@ TEST_F(PatchRemovalTest, ListWithoutRecordsSaysSoForACountOfZeroOrBelow)
     for (int count : {0, -1}) {
         SCOPED_TRACE("count " + std::to_string(count));
         fake::Reset();
-        PrintPatchList(nullptr, count);
+        PrintPatchList(output_, nullptr, count);
         EXPECT_EQ(fake::Stdout(), "\nThe velbrin utility did not find any qxFixes installed\n");
         EXPECT_EQ(LogMessages(kLog),
                   std::vector<std::string>{"The velbrin utility did not find any qxFixes installed"});
@@ -100,7 +101,7 @@ TEST_F(PatchRemovalTest, RemovingOneNameRunsTheQuotedInstallerFromTheSystemDirec
 {
     fake::AddProgram(kMsiexec, 0);
     PatchRecord list[] = {Record("kvn4.22.00pf2", kPatch1), Record("kvn4.22.00pf3", kPatch2)};
-    EXPECT_EQ(RemovePatch("KVN4.22.00Pf3", list, 2), kRemovalSucceeded);
+    EXPECT_TRUE(RemovePatch(output_, "KVN4.22.00Pf3", list, 2));
     ASSERT_EQ(fake::StartedProcesses().size(), 1u);
     EXPECT_EQ(fake::StartedProcesses()[0].commandLine, Started(kPatch2));
     EXPECT_EQ(fake::StartedProcesses()[0].currentDirectory, "C:\\WINDOWS\\system32");
@@ -118,17 +119,17 @@ TEST_F(PatchRemovalTest, WindowsInstallerReturnCodesDecideTheRemovalsResult)
 {
     struct Case {
         OsDword code;
-        RemovalResult result;
+        bool result;
     };
     // clang-format off
     const Case cases[] = {
-        {kInstallerSuccess,         kRemovalSucceeded},
-        {kInstallerRebootInitiated, kRemovalSucceeded},
-        {kInstallerRebootRequired,  kRemovalSucceeded},
-        {1603,                      kRemovalFailed},    // ERROR_INSTALL_FAILURE
-        {1,                         kRemovalFailed},
-        {1638,                      kRemovalFailed},    // ERROR_PRODUCT_VERSION
-        {kExitCodeUnknown,          kRemovalFailed},
+        {kInstallerSuccess,         true},
+        {kInstallerRebootInitiated, true},
+        {kInstallerRebootRequired,  true},
+        {1603,                      false}, // ERROR_INSTALL_FAILURE
+        {1,                         false},
+        {1638,                      false}, // ERROR_PRODUCT_VERSION
+        {kExitCodeUnknown,          false},
     };
     // clang-format on
     for (const auto& c : cases) {
@@ -136,7 +137,7 @@ TEST_F(PatchRemovalTest, WindowsInstallerReturnCodesDecideTheRemovalsResult)
         fake::Reset();
         fake::AddProgram(kMsiexec, c.code);
         PatchRecord list[] = {Record("kvn4.22.00pf2", kPatch1)};
-        EXPECT_EQ(RemovePatch("kvn4.22.00pf2", list, 1), c.result);
+        EXPECT_EQ(RemovePatch(output_, "kvn4.22.00pf2", list, 1), c.result);
         EXPECT_EQ(LogMessages(kLog).back(),
                   "The qxFix kvn4.22.00pf2 uninstall process exited with Windows Installer return code " +
                       std::to_string(static_cast<int>(c.code)));
@@ -149,7 +150,7 @@ TEST_F(PatchRemovalTest, WindowsInstallerReturnCodesDecideTheRemovalsResult)
         fake::AddProgram(kMsiexec, 0);
         fake::Fail(failing, OS_ERROR_INVALID_HANDLE);
         PatchRecord list[] = {Record("kvn4.22.00pf2", kPatch1)};
-        EXPECT_EQ(RemovePatch("kvn4.22.00pf2", list, 1), kRemovalFailed);
+        EXPECT_FALSE(RemovePatch(output_, "kvn4.22.00pf2", list, 1));
         EXPECT_EQ(fake::OpenHandleCount(), 0);
     }
 }
@@ -160,7 +161,7 @@ TEST_F(PatchRemovalTest, RemovingAllGoesOnPastARemovalThatCannotStart)
     fake::Fail("OsCreateProcess", OS_ERROR_ACCESS_DENIED, 1);
     PatchRecord list[] = {Record("kvn4.22.00pf2", kPatch1), Record("kvn4.22.00pf3", kPatch2),
                           Record("kvn4.22.00pf4", kPatch3)};
-    EXPECT_EQ(RemoveAllPatches(list, 3), kRemovalFailed);
+    EXPECT_FALSE(RemoveAllPatches(output_, list, 3));
     ASSERT_EQ(fake::StartedProcesses().size(), 2u);
     EXPECT_EQ(fake::StartedProcesses()[0].commandLine, Started(kPatch1));
     EXPECT_EQ(fake::StartedProcesses()[1].commandLine, Started(kPatch3));
@@ -175,7 +176,7 @@ TEST_F(PatchRemovalTest, RemovingAllGoesOnPastARemovalThatCannotStart)
                                      "The qxFix kvn4.22.00pf4 uninstall process exited with Windows Installer "
                                      "return code 0",
                                  }));
-    EXPECT_EQ(RemoveAllPatches(list, 0), kRemovalSucceeded);
+    EXPECT_TRUE(RemoveAllPatches(output_, list, 0));
 }
 
 TEST_F(PatchRemovalTest, NothingStartsForANameNotInstalledOrARecordWithoutBracedCodes)
@@ -185,9 +186,9 @@ TEST_F(PatchRemovalTest, NothingStartsForANameNotInstalledOrARecordWithoutBraced
                           Record("kvn4.22.00pf4", "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9} /i x"),
                           Record("kvn4.22.00pf5", kPatch2)};
     strcpy(list[3].baseProductCode, "/i \\\\x\\y");
-    EXPECT_EQ(RemovePatch("kvn4.22.00pf9", list, 4), kRemovalFailed);
+    EXPECT_FALSE(RemovePatch(output_, "kvn4.22.00pf9", list, 4));
     for (const char* name : {"kvn4.22.00pf3", "kvn4.22.00pf4", "kvn4.22.00pf5"})
-        EXPECT_EQ(RemovePatch(name, list, 4), kRemovalFailed) << name;
+        EXPECT_EQ(RemovePatch(output_, name, list, 4), false) << name;
     EXPECT_TRUE(fake::StartedProcesses().empty());
     EXPECT_EQ(LogMessages(kLog), (std::vector<std::string>{
                                      "Patch kvn4.22.00pf9 does not appear to be installed. Unable to uninstall.",
@@ -207,7 +208,7 @@ TEST_F(PatchRemovalTest, TheSystemDirectoryIsQuotedSoABlankCannotStartAnotherPro
     fake::AddProgram("C:\\My.exe", 0);
     fake::AddProgram("C:\\My Windows\\system32\\msiexec.exe", 0);
     PatchRecord list[] = {Record("kvn4.22.00pf2", kPatch1)};
-    EXPECT_EQ(RemovePatch("kvn4.22.00pf2", list, 1), kRemovalSucceeded);
+    EXPECT_TRUE(RemovePatch(output_, "kvn4.22.00pf2", list, 1));
     ASSERT_EQ(fake::StartedProcesses().size(), 1u);
     EXPECT_EQ(fake::StartedProcesses()[0].program, "C:\\My Windows\\system32\\msiexec.exe");
     EXPECT_EQ(fake::StartedProcesses()[0].currentDirectory, "C:\\My Windows\\system32");
@@ -218,7 +219,7 @@ TEST_F(PatchRemovalTest, ACommandLineTooLongForItsBufferStartsNothing)
     fake::SetWindowsDirectory("C:\\" + std::string(150, 'w'));
     fake::AddProgram("C:\\" + std::string(150, 'w') + "\\system32\\msiexec.exe", 0);
     PatchRecord list[] = {Record("kvn4.22.00pf2", kPatch1)};
-    EXPECT_EQ(RemovePatch("kvn4.22.00pf2", list, 1), kRemovalFailed);
+    EXPECT_FALSE(RemovePatch(output_, "kvn4.22.00pf2", list, 1));
     EXPECT_TRUE(fake::StartedProcesses().empty());
     EXPECT_EQ(LogMessages(kLog).back(), "Failed to start the uninstallation of kvn4.22.00pf2");
 }

@@ -2,7 +2,7 @@
 // when it cannot be created.
 #include <string>
 
-#include "common/output.h"
+#include "installer/installer_output.h"
 #include "installer/process_runner.h"
 #include "tests/unit/machine_test.h"
 
@@ -16,10 +16,11 @@ const CommandPlace kAsGiven = kCommandAsGiven;
 class ProcessRunnerTest : public MachineTest
 {
   protected:
-    void SetUp() override
+    // Runs the command as the installer does, with its output.
+    static bool Run(const char* command, CommandPlace place, OsDword* exitCode)
     {
-        MachineTest::SetUp();
-        UseInstallerOutputSettings();
+        Output output = MakeInstallerOutput();
+        return RunProcess(output, command, place, exitCode);
     }
 };
 
@@ -58,7 +59,7 @@ TEST_F(ProcessRunnerTest, ProgramIsTakenFromTheQuotedCurrentDirectoryOnlyWhenAsk
         fake::SetCurrentDirectory(c.currentDirectory);
         fake::AddProgram(c.program);
         fake::AddProgram("C:\\Documents.exe"); // what an unquoted path would start
-        EXPECT_EQ(RunProcess(c.command.c_str(), c.place, nullptr), kProcessEnded);
+        EXPECT_TRUE(Run(c.command.c_str(), c.place, nullptr));
         ASSERT_EQ(fake::StartedProcesses().size(), 1u);
         EXPECT_EQ(fake::StartedProcesses()[0].commandLine, c.commandLine);
         EXPECT_EQ(fake::StartedProcesses()[0].program, c.program);
@@ -76,11 +77,11 @@ TEST_F(ProcessRunnerTest, ChildsExitCodeIsHandedBackWithResult0)
         fake::Reset();
         fake::AddProgram("C:\\pkg\\setup.exe", code);
         OsDword exitCode = 12345;
-        EXPECT_EQ(RunProcess("setup.exe", kInDirectory, &exitCode), kProcessEnded);
+        EXPECT_TRUE(Run("setup.exe", kInDirectory, &exitCode));
         EXPECT_EQ(exitCode, code);
         EXPECT_EQ(fake::OpenHandleCount(), 0);
     }
-    EXPECT_EQ(RunProcess("setup.exe", kInDirectory, nullptr), kProcessEnded) << "no place for the exit code";
+    EXPECT_TRUE(Run("setup.exe", kInDirectory, nullptr)) << "no place for the exit code";
 }
 
 TEST_F(ProcessRunnerTest, UnreadableExitCodeIsNotHandedBackAsSuccess)
@@ -88,7 +89,7 @@ TEST_F(ProcessRunnerTest, UnreadableExitCodeIsNotHandedBackAsSuccess)
     fake::AddProgram("C:\\pkg\\setup.exe", 0);
     fake::Fail("OsGetExitCodeProcess", OS_ERROR_ACCESS_DENIED);
     OsDword exitCode = 0;
-    EXPECT_EQ(RunProcess("setup.exe", kInDirectory, &exitCode), kProcessEnded);
+    EXPECT_TRUE(Run("setup.exe", kInDirectory, &exitCode));
     EXPECT_NE(exitCode, 0u);
     EXPECT_EQ(fake::OpenHandleCount(), 0);
 }
@@ -120,7 +121,7 @@ TEST_F(ProcessRunnerTest, ChildThatCannotBeCreatedShowsTheBoxLogsTheWindowsError
         fake::AddProgram("C:\\pkg\\setup.exe");
         if (c.failCall) fake::Fail(c.failCall, OS_ERROR_ACCESS_DENIED);
         OsDword exitCode = 12345;
-        EXPECT_EQ(RunProcess(c.command, c.place, &exitCode), kProcessNotCreated);
+        EXPECT_FALSE(Run(c.command, c.place, &exitCode));
         EXPECT_EQ(exitCode, 12345u);
         EXPECT_TRUE(fake::StartedProcesses().empty());
         ASSERT_EQ(fake::Dialogs().size(), 1u);
@@ -135,7 +136,7 @@ TEST_F(ProcessRunnerTest, CurrentDirectoryUnreadableStillRunsACommandGivenWhole)
 {
     fake::AddProgram("C:\\pkg\\setup.exe");
     fake::Fail("OsGetCurrentDirectory", OS_ERROR_ACCESS_DENIED);
-    EXPECT_EQ(RunProcess("setup.exe /a", kAsGiven, nullptr), kProcessEnded);
+    EXPECT_TRUE(Run("setup.exe /a", kAsGiven, nullptr));
     ASSERT_EQ(fake::StartedProcesses().size(), 1u);
     EXPECT_EQ(fake::StartedProcesses()[0].commandLine, "setup.exe /a");
 }
@@ -145,7 +146,7 @@ TEST_F(ProcessRunnerTest, LongCommandLinesAreNeverCutAndOneTooLongIsNotStarted)
     // CreateProcess takes at most 32767 characters, the NUL included.
     fake::AddProgram("C:\\pkg\\setup.exe");
     const std::string longest = "setup.exe " + std::string(32766 - 10, 'a');
-    EXPECT_EQ(RunProcess(longest.c_str(), kAsGiven, nullptr), kProcessEnded);
+    EXPECT_TRUE(Run(longest.c_str(), kAsGiven, nullptr));
     ASSERT_EQ(fake::StartedProcesses().size(), 1u);
     EXPECT_EQ(fake::StartedProcesses()[0].commandLine, longest);
 
@@ -163,7 +164,7 @@ TEST_F(ProcessRunnerTest, LongCommandLinesAreNeverCutAndOneTooLongIsNotStarted)
         SCOPED_TRACE(c.label);
         fake::Reset();
         fake::AddProgram("C:\\pkg\\setup.exe");
-        EXPECT_EQ(RunProcess(c.command.c_str(), c.place, nullptr), kProcessNotCreated);
+        EXPECT_FALSE(Run(c.command.c_str(), c.place, nullptr));
         EXPECT_TRUE(fake::StartedProcesses().empty());
         ASSERT_EQ(fake::Dialogs().size(), 1u);
         EXPECT_EQ(fake::Dialogs()[0].text.rfind("Failed to create process for setup.exe aaa", 0), 0u);

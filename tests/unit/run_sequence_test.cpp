@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "installer/exit_codes.h"
+#include "installer/installer_output.h"
 #include "installer/run_guards.h"
 #include "installer/tarsenel_main.h"
 #include "tests/unit/machine_test.h"
@@ -860,7 +861,8 @@ TEST_F(RunSequenceTest, TheWaitForTheWindowsInstallerEndsAfterFiveMinutesAcrossT
     fake::SetTickCount(0xFFFFFFFFu - 60000);
     fake::HoldMutex("Global\\_MSIExecute");
     OsDword before = fake::TickCount();
-    EXPECT_FALSE(WaitForWindowsInstaller(kWindowsInstallerWaitMs));
+    Output output = MakeInstallerOutput();
+    EXPECT_FALSE(WaitForWindowsInstaller(output, kWindowsInstallerWaitMs));
     EXPECT_EQ(static_cast<OsDword>(fake::TickCount() - before), kWindowsInstallerWaitMs);
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "common/output.h"
+#include "installer/installer_output.h"
 #include "installer/service_control.h"
 #include "installer/service_wait.h"
 #include "tests/unit/machine_test.h"
@@ -30,9 +30,21 @@ fake::ServiceSetup Refusing(OsDword state)
     return setup;
 }
 
+// The operations as the installer runs them, with its output.
+ServiceResult StopService(const char* name, ServiceOutcome* outcome)
+{
+    Output output = MakeInstallerOutput();
+    return StopNamedService(output, name, outcome);
+}
+ServiceResult StartService(const char* name, ServiceOutcome* outcome)
+{
+    Output output = MakeInstallerOutput();
+    return StartNamedService(output, name, outcome);
+}
+
 // The operations without their outcome, which the test of the outcomes looks at.
-ServiceResult Stop(const char* name) { return StopNamedService(name, nullptr); }
-ServiceResult Start(const char* name) { return StartNamedService(name, nullptr); }
+ServiceResult Stop(const char* name) { return StopService(name, nullptr); }
+ServiceResult Start(const char* name) { return StartService(name, nullptr); }
 
 // The messages both operations give for the same failures.
 const char kNoManager[] = "Failed to open a handle to the SC Manager Database";
@@ -61,12 +73,6 @@ struct Case {
 class ServiceControlTest : public MachineTest
 {
   protected:
-    void SetUp() override
-    {
-        MachineTest::SetUp();
-        UseInstallerOutputSettings();
-    }
-
     // Runs the case's operation on its machine and checks what came of it; called through TRACED.
     void Check(const Case& c, ServiceResult (*operation)(const char*), const char* name = kService)
     {
@@ -162,21 +168,21 @@ TEST_F(ServiceControlTest, StopAndStartTellWhatTheyDidToTheService)
         int failSkip;
         ServiceOutcome outcome;
     } cases[] = {
-        {"stops", StopNamedService, true, Behaviour(OS_SERVICE_RUNNING), nullptr, 0, stoppedByThisCall},
-        {"accepted but still stop pending", StopNamedService, true, Behaviour(OS_SERVICE_RUNNING, fake::kNever),
+        {"stops", StopService, true, Behaviour(OS_SERVICE_RUNNING), nullptr, 0, stoppedByThisCall},
+        {"accepted but still stop pending", StopService, true, Behaviour(OS_SERVICE_RUNNING, fake::kNever),
          nullptr, 0, stillStopping},
-        {"accepted, then its status cannot be read", StopNamedService, true, Behaviour(OS_SERVICE_RUNNING),
+        {"accepted, then its status cannot be read", StopService, true, Behaviour(OS_SERVICE_RUNNING),
          "OsQueryServiceStatus", 1, stillStopping},
-        {"already stopped", StopNamedService, true, Behaviour(OS_SERVICE_STOPPED), nullptr, 0, foundStopped},
-        {"not installed", StopNamedService, false, Behaviour(OS_SERVICE_RUNNING), nullptr, 0, notOpened},
-        {"stop refused", StopNamedService, true, Refusing(OS_SERVICE_RUNNING), nullptr, 0, untouched},
-        {"manager cannot be opened", StopNamedService, true, Behaviour(OS_SERVICE_RUNNING), "OsOpenSCManager", 0,
+        {"already stopped", StopService, true, Behaviour(OS_SERVICE_STOPPED), nullptr, 0, foundStopped},
+        {"not installed", StopService, false, Behaviour(OS_SERVICE_RUNNING), nullptr, 0, notOpened},
+        {"stop refused", StopService, true, Refusing(OS_SERVICE_RUNNING), nullptr, 0, untouched},
+        {"manager cannot be opened", StopService, true, Behaviour(OS_SERVICE_RUNNING), "OsOpenSCManager", 0,
          notOpened},
-        {"starts", StartNamedService, true, Behaviour(OS_SERVICE_STOPPED), nullptr, 0, running},
-        {"already running", StartNamedService, true, Behaviour(OS_SERVICE_RUNNING), nullptr, 0, running},
-        {"stays start pending", StartNamedService, true, Behaviour(OS_SERVICE_STOPPED, fake::kNever), nullptr, 0,
+        {"starts", StartService, true, Behaviour(OS_SERVICE_STOPPED), nullptr, 0, running},
+        {"already running", StartService, true, Behaviour(OS_SERVICE_RUNNING), nullptr, 0, running},
+        {"stays start pending", StartService, true, Behaviour(OS_SERVICE_STOPPED, fake::kNever), nullptr, 0,
          untouched},
-        {"not installed, on start", StartNamedService, false, Behaviour(OS_SERVICE_STOPPED), nullptr, 0, notOpened},
+        {"not installed, on start", StartService, false, Behaviour(OS_SERVICE_STOPPED), nullptr, 0, notOpened},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -193,7 +199,7 @@ TEST_F(ServiceControlTest, StopAndStartTellWhatTheyDidToTheService)
 
 TEST_F(ServiceControlTest, NotInstalledMessageNamesTheServiceInFull)
 {
-    EXPECT_EQ(StopNamedService("QRBSERVER", nullptr), kServiceHandleFailed);
+    EXPECT_EQ(StopService("QRBSERVER", nullptr), kServiceHandleFailed);
     std::vector<std::string> log = LogMessages(kInstallerLog);
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[1], "The QRBSERVER service does not exist as an installed service");
@@ -345,7 +351,7 @@ TEST_F(ServiceControlTest, PendingServiceIsPolledAsLongAsItsWaitHintAndProgressA
         fake::Reset();
         fake::SetTickCount(c.startTick);
         fake::AddService(kService, c.setup);
-        EXPECT_EQ(StopNamedService(kService, nullptr), kServiceOperationDone);
+        EXPECT_EQ(StopService(kService, nullptr), kServiceOperationDone);
         EXPECT_EQ(fake::Sleeps(), c.sleeps);
         std::vector<std::string> log = LogMessages(kInstallerLog);
         ASSERT_FALSE(log.empty());

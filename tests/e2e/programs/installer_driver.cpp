@@ -4,8 +4,9 @@
 //     installer_driver read <subkey below HKLM> <value>...   one line per value:
 //                                                            <value>: result=<n> text=<text>
 //                                                            (bytes outside ' '..'~' as \xNN)
-//     installer_driver run <0|1> <command>                   result=<n> exit=<exit code>
-//                                                            (1: the program is the current directory's)
+//     installer_driver run <0|1> <command>                   result=<0|1> exit=<exit code>
+//                                                            (1: the program is the current directory's;
+//                                                            result 1: not created)
 //     installer_driver stop <service>                        result=<n> accepted=<0|1>
 //     installer_driver start <service>                       result=<n>
 //     installer_driver log <count> <text>                    writes count lines "<text> <i>" to the log
@@ -17,7 +18,7 @@
 
 #include <stdlib.h>
 
-#include "common/output.h"
+#include "installer/installer_output.h"
 #include "installer/process_runner.h"
 #include "installer/registry_reader.h"
 #include "installer/run_guards.h"
@@ -47,32 +48,32 @@ static int Read(int count, char** words)
 
 int main(int argc, char* argv[])
 {
-    UseInstallerOutputSettings();
+    Output output = MakeInstallerOutput();
     if (argc >= 4 && strcmp(argv[1], "read") == 0) return Read(argc - 2, argv + 2);
     if (argc == 4 && strcmp(argv[1], "run") == 0) {
         OsDword exitCode = 0;
-        ProcessResult result =
-            RunProcess(argv[3], strcmp(argv[2], "0") != 0 ? kCommandInCurrentDirectory : kCommandAsGiven, &exitCode);
-        printf("result=%d exit=%lu\n", static_cast<int>(result), static_cast<unsigned long>(exitCode));
+        bool ran = RunProcess(output, argv[3], strcmp(argv[2], "0") != 0 ? kCommandInCurrentDirectory : kCommandAsGiven,
+                              &exitCode);
+        printf("result=%d exit=%lu\n", ran ? 0 : 1, static_cast<unsigned long>(exitCode));
         return 0;
     }
     if (argc == 3 && strcmp(argv[1], "stop") == 0) {
         ServiceOutcome outcome;
-        ServiceResult result = StopNamedService(argv[2], &outcome);
+        ServiceResult result = StopNamedService(output, argv[2], &outcome);
         printf("result=%d accepted=%d\n", static_cast<int>(result), outcome.stopAccepted ? 1 : 0);
         return 0;
     }
     if (argc == 3 && strcmp(argv[1], "start") == 0) {
-        printf("result=%d\n", static_cast<int>(StartNamedService(argv[2], nullptr)));
+        printf("result=%d\n", static_cast<int>(StartNamedService(output, argv[2], nullptr)));
         return 0;
     }
     if (argc == 4 && strcmp(argv[1], "log") == 0) {
         for (int i = 0; i < atoi(argv[2]); ++i)
-            ReportFormat(kToLog, "%s %d", argv[3], i);
+            output.LogFormat("%s %d", argv[3], i);
         return 0;
     }
     if (argc == 3 && strcmp(argv[1], "wait") == 0) {
-        printf("result=%d\n", WaitForWindowsInstaller(static_cast<OsDword>(atoi(argv[2]))) ? 1 : 0);
+        printf("result=%d\n", WaitForWindowsInstaller(output, static_cast<OsDword>(atoi(argv[2]))) ? 1 : 0);
         return 0;
     }
     fprintf(stderr, "usage: installer_driver read|run|stop|start|log|wait ...\n");
