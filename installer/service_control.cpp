@@ -4,6 +4,7 @@
 #include "common/text.h"
 #include "installer/service_wait.h"
 #include "platform/os.h"
+#include "platform/scoped_handle.h"
 
 static const char kOpenManagerFailed[] = "Failed to open a handle to the SC Manager Database";
 static const char kQueryFailed[] = "Failed to query the service status";
@@ -35,19 +36,13 @@ static void WaitWhilePending(OsScHandle service, OsDword pendingState, OsService
     }
 }
 
-// Closes what an operation opened when it ends early: its result is decided already.
-static void CloseEarly(OsScHandle service, OsScHandle manager)
+// Closes the handles of an operation that ran to its end, the service's first. A manager handle that
+// will not close gives the result of a service that cannot be opened: the operation's work is done,
+// and the install goes on.
+static ServiceResult CloseAtEnd(ScopedServiceHandle* service, ScopedServiceHandle* manager)
 {
-    if (service) OsCloseServiceHandle(service);
-    OsCloseServiceHandle(manager);
-}
-
-// Closes the handles of an operation that ran to its end. A manager handle that will not close gives
-// the result of a service that cannot be opened: the operation's work is done, and the install goes on.
-static ServiceResult CloseAtEnd(OsScHandle service, OsScHandle manager)
-{
-    OsCloseServiceHandle(service);
-    if (!OsCloseServiceHandle(manager)) {
+    (void)service->Close(); // nothing is left to do with the service, whatever the close says
+    if (!manager->Close()) {
         Report(kToLog, kCloseManagerFailed);
         return kServiceHandleFailed;
     }
@@ -122,23 +117,20 @@ typedef ServiceResult (*OpenedServiceOperation)(OsScHandle service, const char* 
 static ServiceResult OperateOnService(const char* serviceName, const char* notOpened, OpenedServiceOperation operate,
                                       ServiceOutcome* outcome)
 {
-    OsScHandle manager = OsOpenSCManager(nullptr, nullptr, OS_SC_MANAGER_ALL_ACCESS);
-    if (!manager) {
+    ScopedServiceHandle manager(OsOpenSCManager(nullptr, nullptr, OS_SC_MANAGER_ALL_ACCESS));
+    if (!manager.IsValid()) {
         Report(kToLog, kOpenManagerFailed);
         return kServiceControlFailed;
     }
-    OsScHandle service = OsOpenService(manager, serviceName, OS_SERVICE_ALL_ACCESS);
-    if (!service) {
+    // Its owner ends before the manager's: an operation that ends early closes the service first too.
+    ScopedServiceHandle service(OsOpenService(manager.Get(), serviceName, OS_SERVICE_ALL_ACCESS));
+    if (!service.IsValid()) {
         Report(kToLog, notOpened);
-        CloseEarly(nullptr, manager);
         return kServiceHandleFailed;
     }
     outcome->opened = true;
-    if (operate(service, serviceName, outcome) != kServiceOperationDone) {
-        CloseEarly(service, manager);
-        return kServiceControlFailed;
-    }
-    return CloseAtEnd(service, manager);
+    if (operate(service.Get(), serviceName, outcome) != kServiceOperationDone) return kServiceControlFailed;
+    return CloseAtEnd(&service, &manager);
 }
 
 ServiceResult StopNamedService(const char* serviceName, ServiceOutcome* outcome)

@@ -9,6 +9,7 @@
 #include "common/text.h"
 #include "common/windows_installer.h"
 #include "platform/os.h"
+#include "platform/scoped_handle.h"
 
 enum { kNameSize = 256, kKeyPathSize = 256 };
 
@@ -24,15 +25,19 @@ static const OsDword kInstallerAccess = OS_KEY_READ | OS_KEY_WOW64_64KEY;
 static const char kProductKeyNotOpened[] = "Failed to open a handle to the registry key %s";
 static const char kInstallerKeyNotOpened[] = "GetMsiPatchInfo failed to open a handle to the registry key %s";
 
-// Opens path below root for reading with access, into *key for the caller to close. A key that
-// cannot be opened is logged to the debug log with failureFormat and the path; so is a path cut to
-// fit its buffer (pathWhole false), which would name another key and is never tried.
+// Opens path below root for reading with access, into *key. A key that cannot be opened is logged to
+// the debug log with failureFormat and the path; so is a path cut to fit its buffer (pathWhole
+// false), which would name another key and is never tried.
 static bool OpenKeyForReading(OsKey root, const char* path, bool pathWhole, OsDword access, const char* failureFormat,
-                              OsKey* key) TEXT_PRINTF_FORMAT(5, 0);
+                              ScopedRegistryKey* key) TEXT_PRINTF_FORMAT(5, 0);
 static bool OpenKeyForReading(OsKey root, const char* path, bool pathWhole, OsDword access, const char* failureFormat,
-                              OsKey* key)
+                              ScopedRegistryKey* key)
 {
-    if (pathWhole && OsRegOpenKeyEx(root, path, 0, access, key) == OS_ERROR_SUCCESS) return true;
+    OsKey opened = nullptr;
+    if (pathWhole && OsRegOpenKeyEx(root, path, 0, access, &opened) == OS_ERROR_SUCCESS) {
+        *key = ScopedRegistryKey(opened);
+        return true;
+    }
     ReportFormat(kToDebugLog, failureFormat, path);
     return false;
 }
@@ -139,7 +144,7 @@ static KeyRead ReadPatchKey(OsKey root, const char* nodePath, const char* keyNam
 {
     char keyPath[kKeyPathSize];
     bool whole = FormatText(keyPath, sizeof keyPath, "%s%s\\", nodePath, keyName);
-    OsKey key = nullptr;
+    ScopedRegistryKey key;
     if (!OpenKeyForReading(root, keyPath, whole, kProductAccess, kProductKeyNotOpened, &key)) return kKeyNotOpened;
     KeyRead read = kKeyRead;
     PatchRecord* record = AddPatchRecord(list);
@@ -152,9 +157,8 @@ static KeyRead ReadPatchKey(OsKey root, const char* nodePath, const char* keyNam
     } else {
         CopyText(record->name, sizeof record->name, keyName);
         ReportFormat(kToDebugLog, "qxFix has been set to %s", record->name);
-        if (!ReadPatchValues(key, record)) read = kKeyValueFailed;
+        if (!ReadPatchValues(key.Get(), record)) read = kKeyValueFailed;
     }
-    OsRegCloseKey(key);
     return read;
 }
 
@@ -165,12 +169,12 @@ static KeyRead ReadPatchKey(OsKey root, const char* nodePath, const char* keyNam
 // had for another record (the walk then stops there).
 static int GetPatchInfo(OsKey root, const char* nodePath, PatchList* list)
 {
-    OsKey node = nullptr;
+    ScopedRegistryKey node;
     if (!OpenKeyForReading(root, nodePath, true, kProductAccess, kProductKeyNotOpened, &node)) return kPatchListNotRead;
     bool whole = true;
     char keyName[kNameSize];
     for (OsDword index = 0;; ++index) {
-        NameRead name = ReadName(OsRegEnumKeyEx, node, index, keyName);
+        NameRead name = ReadName(OsRegEnumKeyEx, node.Get(), index, keyName);
         if (name == kNoMoreNames) break;
         if (name == kNameTooLong) {
             ReportFormat(kToDebugLog, "A qxFix key whose name is longer than %d characters is left out of the list",
@@ -186,7 +190,6 @@ static int GetPatchInfo(OsKey root, const char* nodePath, PatchList* list)
         if (read != kKeyRead) whole = false;
         if (read == kKeyNoRecord) break; // the list is incomplete whatever follows
     }
-    OsRegCloseKey(node);
     return whole ? list->count : kPatchListNotRead;
 }
 
@@ -220,10 +223,10 @@ static void ReadInstallerPatch(OsKey root, const char* caPatchKeyName, const cha
     char caDisplayNameKey[kKeyPathSize];
     bool whole = FormatText(caDisplayNameKey, sizeof caDisplayNameKey, "%s\\%s", caPatchKeyName, patchKeyName);
     ReportFormat(kToDebugLog, "caDisplayNameKey for MsiGetPatchInfo is %s", caDisplayNameKey);
-    OsKey key = nullptr;
+    ScopedRegistryKey key;
     if (!OpenKeyForReading(root, caDisplayNameKey, whole, kInstallerAccess, kInstallerKeyNotOpened, &key)) return;
     ValueRead read;
-    char* displayName = ReadValueText(key, "DisplayName", &read);
+    char* displayName = ReadValueText(key.Get(), "DisplayName", &read);
     if (read == kValueSizeUnknown) {
         ReportFormat(kToDebugLog, "GetMsiPatchInfo failed to open DisplayName registry value for %s key",
                      caDisplayNameKey);
@@ -238,11 +241,10 @@ static void ReadInstallerPatch(OsKey root, const char* caPatchKeyName, const cha
             if (CompareIgnoreCase(record->baseProductCode, productCode) != 0) continue;
             if (strstr(displayName, record->name) == nullptr) continue;
             UnpackGuid(patchKeyName, record->packageCode, sizeof record->packageCode);
-            ReadInstallDate(key, caDisplayNameKey, record);
+            ReadInstallDate(key.Get(), caDisplayNameKey, record);
         }
     }
     free(displayName);
-    OsRegCloseKey(key);
 }
 
 // The patches one account has of one product.
@@ -255,11 +257,11 @@ static void ReadProductPatches(OsKey root, const char* treePath, const char* acc
     bool whole =
         FormatText(caPatchKeyName, sizeof caPatchKeyName, "%s%s\\Products\\%s\\Patches", treePath, account, packed);
     ReportFormat(kToDebugLog, "caPatchKeyName for MsiGetPatchInfo is %s", caPatchKeyName);
-    OsKey patches = nullptr;
+    ScopedRegistryKey patches;
     if (!OpenKeyForReading(root, caPatchKeyName, whole, kInstallerAccess, kInstallerKeyNotOpened, &patches)) return;
     char patchKeyName[kNameSize];
     for (OsDword index = 0;; ++index) {
-        NameRead name = ReadName(OsRegEnumKeyEx, patches, index, patchKeyName);
+        NameRead name = ReadName(OsRegEnumKeyEx, patches.Get(), index, patchKeyName);
         if (name == kNoMoreNames) break;
         if (name == kNameTooLong) {
             ReportFormat(kToDebugLog,
@@ -279,7 +281,6 @@ static void ReadProductPatches(OsKey root, const char* treePath, const char* acc
         }
         ReadInstallerPatch(root, caPatchKeyName, patchKeyName, productCode, list, count);
     }
-    OsRegCloseKey(patches);
 }
 
 // True when no earlier record has the same product code (product codes ignore letter case).
@@ -298,11 +299,11 @@ static bool IsFirstOfItsProduct(const PatchRecord* list, int index)
 // and only leaves the records it concerns without a patch code or date.
 static void GetMsiPatchInfo(OsKey root, const char* treePath, PatchRecord* list, int count)
 {
-    OsKey tree = nullptr;
+    ScopedRegistryKey tree;
     if (!OpenKeyForReading(root, treePath, true, kInstallerAccess, kInstallerKeyNotOpened, &tree)) return;
     char account[kNameSize];
     for (OsDword index = 0;; ++index) {
-        NameRead name = ReadName(OsRegEnumKeyEx, tree, index, account);
+        NameRead name = ReadName(OsRegEnumKeyEx, tree.Get(), index, account);
         if (name == kNoMoreNames) break;
         if (name == kNameTooLong) {
             ReportFormat(kToDebugLog,
@@ -314,7 +315,6 @@ static void GetMsiPatchInfo(OsKey root, const char* treePath, PatchRecord* list,
             if (IsFirstOfItsProduct(list, i))
                 ReadProductPatches(root, treePath, account, list[i].baseProductCode, list, count);
     }
-    OsRegCloseKey(tree);
 }
 
 // Composes each record's uninstallCommand from its product code and patch code.
