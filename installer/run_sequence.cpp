@@ -176,7 +176,7 @@ static bool StopProductService(const ProductService& service, bool* stoppedByThi
         Report(kToLog, kPatchFailed);
         return false;
     }
-    if (!outcome.opened)
+    if (result == kServiceNotOpened)
         ReportFormat(kToLog, "The Zentrik Korvane %s Program service could not be opened; the installation goes on",
                      service.title);
     else if (outcome.inWantedState)
@@ -192,12 +192,13 @@ static bool StopProductService(const ProductService& service, bool* stoppedByThi
 static bool StartProductService(const ProductService& service)
 {
     ServiceOutcome outcome;
-    if (StartNamedService(service.name, &outcome) == kServiceControlFailed) {
+    ServiceResult result = StartNamedService(service.name, &outcome);
+    if (result == kServiceControlFailed) {
         ReportFormat(kToLog, "Failed to start the Zentrik Korvane %s Program service successfully", service.title);
         Report(kToLog, kPatchFailed);
         return false;
     }
-    if (!outcome.opened)
+    if (result == kServiceNotOpened)
         ReportFormat(kToLog, "The Zentrik Korvane %s Program service could not be opened", service.title);
     else if (outcome.inWantedState)
         ReportFormat(kToLog, "Successfully started the Zentrik Korvane %s Program service", service.title);

@@ -37,14 +37,13 @@ static void WaitWhilePending(OsScHandle service, OsDword pendingState, OsService
 }
 
 // Closes the handles of an operation that ran to its end, the service's first. A manager handle that
-// will not close gives the result of a service that cannot be opened: the operation's work is done,
-// and the install goes on.
+// will not close has a result of its own, which lets the install go on: the operation's work is done.
 static ServiceResult CloseAtEnd(ScopedServiceHandle* service, ScopedServiceHandle* manager)
 {
     (void)service->Close(); // nothing is left to do with the service, whatever the close says
     if (!manager->Close()) {
         Report(kToLog, kCloseManagerFailed);
-        return kServiceHandleFailed;
+        return kServiceManagerNotClosed;
     }
     return kServiceOperationDone;
 }
@@ -111,9 +110,9 @@ static ServiceResult StartOpenedService(OsScHandle service, const char*, Service
 typedef ServiceResult (*OpenedServiceOperation)(OsScHandle service, const char* serviceName, ServiceOutcome* outcome);
 
 // Opens the Service Control Manager and the service, runs the operation and closes both, with the
-// results both operations share: failed when the manager cannot be opened or the operation failed, a
-// handle failure (after notOpened is logged) when the service cannot be opened or the manager's handle
-// not closed.
+// results both operations share: failed when the manager cannot be opened or the operation failed,
+// not opened (after notOpened is logged) when the service cannot be opened, and manager not closed
+// when the manager's handle will not close at the end.
 static ServiceResult OperateOnService(const char* serviceName, const char* notOpened, OpenedServiceOperation operate,
                                       ServiceOutcome* outcome)
 {
@@ -126,9 +125,8 @@ static ServiceResult OperateOnService(const char* serviceName, const char* notOp
     ScopedServiceHandle service(OsOpenService(manager.Get(), serviceName, OS_SERVICE_ALL_ACCESS));
     if (!service.IsValid()) {
         Report(kToLog, notOpened);
-        return kServiceHandleFailed;
+        return kServiceNotOpened;
     }
-    outcome->opened = true;
     if (operate(service.Get(), serviceName, outcome) != kServiceOperationDone) return kServiceControlFailed;
     return CloseAtEnd(&service, &manager);
 }
@@ -140,7 +138,7 @@ ServiceResult StopNamedService(const char* serviceName, ServiceOutcome* outcome)
     // reported as not installed.
     char notOpened[kMessageSize];
     FormatText(notOpened, sizeof notOpened, "The %s service does not exist as an installed service", serviceName);
-    ServiceOutcome found = {false, false, false};
+    ServiceOutcome found = {false, false};
     ServiceResult result = OperateOnService(serviceName, notOpened, StopOpenedService, &found);
     if (outcome) *outcome = found;
     return result;
@@ -151,7 +149,7 @@ ServiceResult StartNamedService(const char* serviceName, ServiceOutcome* outcome
     // On the console only, as the operation has always written it: the run sequence logs its own line
     // for the start.
     ReportFormat(kToConsole, "\nAttempting to START the %s service", serviceName);
-    ServiceOutcome found = {false, false, false};
+    ServiceOutcome found = {false, false};
     ServiceResult result =
         OperateOnService(serviceName, "Failed to open a handle to the Service", StartOpenedService, &found);
     if (outcome) *outcome = found;
