@@ -56,6 +56,22 @@ static NameRead ReadName(RegistryEnumeration enumerate, OsKey key, OsDword index
     return result == OS_ERROR_SUCCESS ? kNameRead : kNoMoreNames;
 }
 
+// What a walk's visitor tells it after each name: go on to the next name, or stop here.
+enum WalkStep { kWalkOn, kWalkStop };
+
+// Walks the names of key's subkeys or values (as enumerate gives them) in enumeration order, and
+// hands each to visit(read, name), which returns a WalkStep: read is kNameRead, or kNameTooLong for a
+// name too long for the buffer (name then holds nothing to use). The walk ends when the names run
+// out, at any other failure of the enumeration, or when visit says stop.
+template <typename Visit> static void WalkNames(RegistryEnumeration enumerate, OsKey key, Visit visit)
+{
+    char name[kNameSize];
+    for (OsDword index = 0;; ++index) {
+        NameRead read = ReadName(enumerate, key, index, name);
+        if (read == kNoMoreNames || visit(read, name) == kWalkStop) return;
+    }
+}
+
 enum ValueRead { kValueRead, kValueSizeUnknown, kValueNotRead };
 
 // Reads a value as text, whatever its type: its size first, then its data into a zero-filled buffer
@@ -111,18 +127,15 @@ static void StorePatchValue(PatchRecord* record, const char* valueName, const ch
 static bool ReadPatchValues(OsKey key, PatchRecord* record)
 {
     bool whole = true;
-    char valueName[kNameSize];
-    for (OsDword index = 0;; ++index) {
-        NameRead name = ReadName(OsRegEnumValue, key, index, valueName);
-        if (name == kNoMoreNames) break;
-        if (name == kNameTooLong) continue; // a name that long is none of the three we read
+    WalkNames(OsRegEnumValue, key, [&](NameRead name, const char* valueName) {
+        if (name == kNameTooLong) return kWalkOn; // a name that long is none of the three we read
         ValueRead read;
         char* data = ReadValueText(key, valueName, &read);
         if (read == kValueSizeUnknown) {
             ReportFormat(kToDebugLog, "GetPatchInfo failed to open %s registry value for %s key", valueName,
                          record->name);
             whole = false;
-            continue;
+            return kWalkOn;
         }
         if (read == kValueNotRead) {
             ReportFormat(kToDebugLog, "GetPatchInfo failed to retrieve %s registry value for %s key", valueName,
@@ -131,7 +144,8 @@ static bool ReadPatchValues(OsKey key, PatchRecord* record)
         }
         if (data != nullptr) StorePatchValue(record, valueName, data);
         free(data);
-    }
+        return kWalkOn;
+    });
     return whole;
 }
 
@@ -172,24 +186,21 @@ static int GetPatchInfo(OsKey root, const char* nodePath, PatchList* list)
     ScopedRegistryKey node;
     if (!OpenKeyForReading(root, nodePath, true, kProductAccess, kProductKeyNotOpened, &node)) return kPatchListNotRead;
     bool whole = true;
-    char keyName[kNameSize];
-    for (OsDword index = 0;; ++index) {
-        NameRead name = ReadName(OsRegEnumKeyEx, node.Get(), index, keyName);
-        if (name == kNoMoreNames) break;
+    WalkNames(OsRegEnumKeyEx, node.Get(), [&](NameRead name, const char* keyName) {
         if (name == kNameTooLong) {
             ReportFormat(kToDebugLog, "A qxFix key whose name is longer than %d characters is left out of the list",
                          kNameSize - 1);
-            continue;
+            return kWalkOn;
         }
         if (strlen(keyName) >= sizeof PatchRecord::name) {
             ReportFormat(kToDebugLog, "qxFix key %s is left out of the list: its name is longer than %d characters",
                          keyName, static_cast<int>(sizeof PatchRecord::name) - 1);
-            continue;
+            return kWalkOn;
         }
         KeyRead read = ReadPatchKey(root, nodePath, keyName, list);
         if (read != kKeyRead) whole = false;
-        if (read == kKeyNoRecord) break; // the list is incomplete whatever follows
-    }
+        return read == kKeyNoRecord ? kWalkStop : kWalkOn; // the list is incomplete whatever follows
+    });
     return whole ? list->count : kPatchListNotRead;
 }
 
@@ -259,16 +270,13 @@ static void ReadProductPatches(OsKey root, const char* treePath, const char* acc
     ReportFormat(kToDebugLog, "caPatchKeyName for MsiGetPatchInfo is %s", caPatchKeyName);
     ScopedRegistryKey patches;
     if (!OpenKeyForReading(root, caPatchKeyName, whole, kInstallerAccess, kInstallerKeyNotOpened, &patches)) return;
-    char patchKeyName[kNameSize];
-    for (OsDword index = 0;; ++index) {
-        NameRead name = ReadName(OsRegEnumKeyEx, patches.Get(), index, patchKeyName);
-        if (name == kNoMoreNames) break;
+    WalkNames(OsRegEnumKeyEx, patches.Get(), [&](NameRead name, const char* patchKeyName) {
         if (name == kNameTooLong) {
             ReportFormat(kToDebugLog,
                          "GetMsiPatchInfo passes over a patch key of %s whose name is longer than %d characters: "
                          "it is not a patch code",
                          caPatchKeyName, kNameSize - 1);
-            continue;
+            return kWalkOn;
         }
         // Only a packed GUID unpacks to a patch code; from any other name the Windows Installer would
         // be asked to remove "{" or "{ZZZZZZZZ-...}". Such a key matches no record, so a record it
@@ -277,10 +285,11 @@ static void ReadProductPatches(OsKey root, const char* treePath, const char* acc
             ReportFormat(kToDebugLog,
                          "GetMsiPatchInfo passes over the patch key %s\\%s: its name is not a packed patch code",
                          caPatchKeyName, patchKeyName);
-            continue;
+            return kWalkOn;
         }
         ReadInstallerPatch(root, caPatchKeyName, patchKeyName, productCode, list, count);
-    }
+        return kWalkOn;
+    });
 }
 
 // True when no earlier record has the same product code (product codes ignore letter case).
@@ -301,20 +310,18 @@ static void GetMsiPatchInfo(OsKey root, const char* treePath, PatchRecord* list,
 {
     ScopedRegistryKey tree;
     if (!OpenKeyForReading(root, treePath, true, kInstallerAccess, kInstallerKeyNotOpened, &tree)) return;
-    char account[kNameSize];
-    for (OsDword index = 0;; ++index) {
-        NameRead name = ReadName(OsRegEnumKeyEx, tree.Get(), index, account);
-        if (name == kNoMoreNames) break;
+    WalkNames(OsRegEnumKeyEx, tree.Get(), [&](NameRead name, const char* account) {
         if (name == kNameTooLong) {
             ReportFormat(kToDebugLog,
                          "GetMsiPatchInfo passes over an account key whose name is longer than %d characters",
                          kNameSize - 1);
-            continue;
+            return kWalkOn;
         }
         for (int i = 0; i < count; ++i)
             if (IsFirstOfItsProduct(list, i))
                 ReadProductPatches(root, treePath, account, list[i].baseProductCode, list, count);
-    }
+        return kWalkOn;
+    });
 }
 
 // Composes each record's uninstallCommand from its product code and patch code.
