@@ -368,12 +368,11 @@ RunOutcome RunInstallSequence(const InstallOptions* options)
                       "ERROR: Another run of the " PATCH_NAME " installer is in progress.  Installation aborted.");
         return RunOutcome::kAnotherInstallation;
     }
-    char manufacturer[64] = {0};
-    char productName[256] = {0};
-    char machineType[5] = {0};
-    int32_t month = 0, day = 0, year = 0;
-    GetHardwareIdentity(nullptr, nullptr, &month, &day, &year, manufacturer, productName, machineType, nullptr,
-                        nullptr);
+    // The read's status is not looked at: a read that failed gives the defaults, which the log shows.
+    const HardwareIdentityRead hardware = GetHardwareIdentity();
+    const char* manufacturer = hardware.identity.manufacturer;
+    const char* productName = hardware.identity.productName;
+    const char* machineType = hardware.identity.machineType;
     ReportFormat(kToLog, "Manufacturer: %s", manufacturer);
     ReportFormat(kToLog, "ProductName: %s", productName);
     ReportFormat(kToLog, "Model: %s", machineType);

@@ -593,15 +593,16 @@ TEST_F(RunSequenceTest, ListedMachineTypesGetTheirFilesFromTheShortRoot)
 {
     struct Case {
         const char* product;
+        const char* machineType;
         bool touched;
     };
     // clang-format off
     const Case cases[] = {
-        {"Server X1 -[6231ABC]-", true},
-        {"-[5917]-",              true},
-        {"",                      false}, // machine type 0000
-        {"Server X9 -[1234]-",    false},
-        {"Server -[623",          false}, // "-[" without "]-": "Serv"
+        {"Server X1 -[6231ABC]-", "6231", true},
+        {"-[5917]-",              "5917", true},
+        {"",                      "0000", false},
+        {"Server X9 -[1234]-",    "1234", false},
+        {"Server -[623",          "Serv", false}, // "-[" without "]-"
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -614,12 +615,15 @@ TEST_F(RunSequenceTest, ListedMachineTypesGetTheirFilesFromTheShortRoot)
         fake::AddFile("C:\\pkg\\cimom\\bin\\5917\\qpmreg.ini", "5917 settings");
         fake::AddFile(std::string(kRoot) + "\\cimom\\bin\\qpmreg.ini", "old");
         ASSERT_EQ(Run({"silent"}), 0);
+        EXPECT_TRUE(Logged(c.product[0] ? "Manufacturer: Maker" : "Manufacturer: ")); // no tables without a product
+        EXPECT_TRUE(Logged("ProductName: " + std::string(c.product)));
+        EXPECT_TRUE(Logged("Model: " + std::string(c.machineType)));
         if (!c.touched) {
             EXPECT_TRUE(fake::DelayedDeletes().empty());
             EXPECT_TRUE(fake::Copies().empty());
             continue;
         }
-        std::string type = std::string(c.product).substr(std::string(c.product).find("-[") + 2, 4);
+        const std::string type = c.machineType;
         EXPECT_EQ(fake::DelayedDeletes(), std::vector<std::string>{"C:\\PROGRA~1\\Korvane\\Data\\Health.dat"});
         EXPECT_TRUE(Logged("Marked locked file C:\\PROGRA~1\\Korvane\\Data\\Health.dat for deletion"));
         ASSERT_EQ(fake::Copies().size(), 1u);
