@@ -71,6 +71,7 @@ static bool LowerCopy(const char* argument, char* scratch, size_t size)
 }
 
 // Whether the argument holds "log=", letter case ignored. One too long to hold holds no log path.
+// Anywhere in the word, so catalog=x is a log word too, as it has always been: command lines in use rely on it.
 static bool HoldsLogWord(const char* argument)
 {
     char scratch[kMaxArgumentLength + 1];
@@ -179,6 +180,7 @@ static bool BuildMsiLogPath(const char* value, const char* windowsDirectory, cha
     } else if (parts.directory[0]) {
         result[3] = 0; // the root of the Windows drive, such as C:\ (a Windows directory is longer)
         size_t length = strlen(parts.directory);
+        // Network paths (\\srv\share\) and, as command lines in use rely on it, a one-letter relative a\ stay whole.
         if (length > 1 && parts.directory[1] == '\\')
             whole = whole && CopyText(result, sizeof result, parts.directory);
         else if (length > 1)
@@ -191,6 +193,7 @@ static bool BuildMsiLogPath(const char* value, const char* windowsDirectory, cha
     } else {
         whole = whole && AppendText(result, sizeof result, kDefaultMsiLogName);
     }
+    // ".log" anywhere in the path (c:\x.logs\fix) means none is added, as command lines in use rely on it.
     if (parts.extension[0] == 0 && strstr(result, ".log") == nullptr)
         whole = whole && AppendText(result, sizeof result, ".log");
     return whole && CopyText(path, size, result);

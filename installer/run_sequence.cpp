@@ -243,6 +243,7 @@ static RunOutcome FailureOf(OsDword installerExitCode)
 static bool RunExtraFix(const InstallOptions* options)
 {
     char command[32];
+    // -s -a -s, -s twice: the switches the extra fix has always been run with, which callers and scripts rely on.
     FormatText(command, sizeof command, IsInteractive(options) ? "%s" : "%s -s -a -s", kExtraFixProgram);
     OsDword exitCode;
     if (RunSucceeded(command, kCommandInCurrentDirectory, kNoOtherSuccess, &exitCode)) return true;
