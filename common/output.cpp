@@ -72,6 +72,7 @@ static size_t ComposeLogLine(const char* message, char* line, size_t size)
 {
     OsSystemTime now;
     OsGetLocalTime(&now);
+    // %-2d: the second left-justified in two places ("18:42:5  - "), which scripts that read the log rely on.
     FormatText(line, size, "%d/%d/%d %d:%d:%-2d - ", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
                now.wSecond);
     size_t length = strlen(line);
