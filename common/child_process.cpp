@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "common/text.h"
+#include "platform/scoped_handle.h"
 
 namespace
 {
@@ -60,12 +61,13 @@ bool RunChildAndWait(char* commandLine, const char* workingDirectory, OsDword* e
     OsProcessInformation process;
     memset(&process, 0, sizeof process);
     if (!OsCreateProcess(commandLine, OS_CREATE_NO_WINDOW, workingDirectory, &process)) return false;
+    // Owners end in the reverse order of their making: the process handle is closed first.
+    ScopedKernelHandle thread(process.hThread);
+    ScopedKernelHandle child(process.hProcess);
     // A wait that fails says nothing of the child's end: its code is then unknown, never success.
-    if (OsWaitForSingleObject(process.hProcess, OS_INFINITE) != OS_WAIT_OBJECT_0 ||
-        !OsGetExitCodeProcess(process.hProcess, exitCode))
+    if (OsWaitForSingleObject(child.Get(), OS_INFINITE) != OS_WAIT_OBJECT_0 ||
+        !OsGetExitCodeProcess(child.Get(), exitCode))
         *exitCode = kExitCodeUnknown;
-    OsCloseHandle(process.hProcess);
-    OsCloseHandle(process.hThread);
     return true;
 }
 

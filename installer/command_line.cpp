@@ -27,20 +27,27 @@ static const char* const kHelpWords[] = {"?", "-?", "/?", "-h", "/h", "-help", "
 static const char* const kPlainWords[] = {"silent",         "unattended",     "debug", "verbose", "donotstopservices",
                                           "nostopservices", kMsiExitCodesWord};
 
-// The Windows Installer log path, and the same path as it goes into msiArguments.
-static char msiLogPath[256];
-
 // The log path's argument gets what the longest other switches and properties leave of msiArguments,
 // the property that the run sequence adds last included.
 enum {
     kLongestMsiLogArgument =
         sizeof(InstallOptions::msiArguments) - sizeof("/qn REBOOT=ReallySuppress /L*v+  " PATCH_PROPERTY)
 };
-static char msiLogArgument[kLongestMsiLogArgument + 1];
+
+namespace
+{
+
+// The Windows Installer log path, and the same path as it goes into msiArguments.
+struct MsiLog {
+    char path[256];
+    char argument[kLongestMsiLogArgument + 1];
+};
+
+} // namespace
 
 // The position (1 to argc-1) of the first argument equal to word, letter case ignored; 0 when none
 // is (always 0 when argc is 1 or less).
-static int FindArgument(char* argv[], int argc, const char* word)
+static int FindArgument(int argc, char* argv[], const char* word)
 {
     for (int i = 1; i < argc; ++i)
         if (CompareIgnoreCase(argv[i], word) == 0) return i;
@@ -63,6 +70,7 @@ static bool LowerCopy(const char* argument, char* scratch, size_t size)
 }
 
 // Whether the argument holds "log=", letter case ignored. One too long to hold holds no log path.
+// Anywhere in the word, so catalog=x is a log word too, as it has always been: command lines in use rely on it.
 static bool HoldsLogWord(const char* argument)
 {
     char scratch[kMaxArgumentLength + 1];
@@ -170,6 +178,7 @@ static bool BuildMsiLogPath(const char* value, const char* windowsDirectory, cha
     } else if (parts.directory[0]) {
         result[3] = 0; // the root of the Windows drive, such as C:\ (a Windows directory is longer)
         size_t length = strlen(parts.directory);
+        // Network paths (\\srv\share\) and, as command lines in use rely on it, a one-letter relative a\ stay whole.
         if (length > 1 && parts.directory[1] == '\\')
             whole = whole && CopyText(result, sizeof result, parts.directory);
         else if (length > 1)
@@ -182,6 +191,7 @@ static bool BuildMsiLogPath(const char* value, const char* windowsDirectory, cha
     } else {
         whole = whole && AppendText(result, sizeof result, kDefaultMsiLogName);
     }
+    // ".log" anywhere in the path (c:\x.logs\fix) means none is added, as command lines in use rely on it.
     if (parts.extension[0] == 0 && strstr(result, ".log") == nullptr)
         whole = whole && AppendText(result, sizeof result, ".log");
     return whole && CopyText(path, size, result);
@@ -210,24 +220,24 @@ static int FindLogWord(int argc, char* argv[])
     return 0;
 }
 
-// Builds msiLogPath from the word at logWord, or the default name in the Windows directory. Returns
-// false when it cannot be held.
-static bool FindMsiLogPath(char* argv[], int logWord)
+// Builds the log path from the word at logWord, or the default name in the Windows directory, into
+// path (size bytes). Returns false when it cannot be held.
+static bool FindMsiLogPath(char* argv[], int logWord, char* path, size_t size)
 {
     char windowsDirectory[256];
     if (!GetWindowsDirectoryPath(windowsDirectory, sizeof windowsDirectory)) return false;
     char scratch[kMaxArgumentLength + 1] = "";
     if (logWord && !LowerCopy(argv[logWord], scratch, sizeof scratch)) return false;
     const char* found = strstr(scratch, "log=");
-    return BuildMsiLogPath(found ? found + 4 : "", windowsDirectory, msiLogPath, sizeof msiLogPath);
+    return BuildMsiLogPath(found ? found + 4 : "", windowsDirectory, path, size);
 }
 
 // The first word holding "log=" chooses the Windows Installer log path. A path holding a double quote
 // cannot be passed on, and one too long for msiArguments cannot either: both are refused (false).
-static bool ChooseMsiLogPath(char* argv[], int logWord)
+static bool ChooseMsiLogPath(char* argv[], int logWord, MsiLog* log)
 {
-    return FindMsiLogPath(argv, logWord) && strchr(msiLogPath, '"') == nullptr &&
-           QuoteMsiLogPath(msiLogPath, msiLogArgument, sizeof msiLogArgument);
+    return FindMsiLogPath(argv, logWord, log->path, sizeof log->path) && strchr(log->path, '"') == nullptr &&
+           QuoteMsiLogPath(log->path, log->argument, sizeof log->argument);
 }
 
 // The log gets a narrower copy of the help dialog's text.
@@ -242,16 +252,16 @@ static void ShowHelp(Output& output)
 
 // The options and the Windows Installer text, one log line each. The log path's argument was sized
 // to leave room for the longest other pieces, so the text always fits msiArguments.
-static void SettleOptions(Output& output, int argc, char* argv[], InstallOptions* options)
+static void SettleOptions(Output& output, int argc, char* argv[], const char* msiLogArgument, InstallOptions* options)
 {
     char* arguments = options->msiArguments;
     const size_t size = sizeof options->msiArguments;
     const char* userInterface = "";
-    if (FindArgument(argv, argc, "silent")) {
+    if (FindArgument(argc, argv, "silent")) {
         options->silent = true;
         userInterface = "/qn ";
         output.Log("Silent install");
-    } else if (FindArgument(argv, argc, "unattended")) {
+    } else if (FindArgument(argc, argv, "unattended")) {
         options->unattended = true;
         userInterface = "/qb ";
         output.Log("Unattended install");
@@ -273,17 +283,17 @@ static void SettleOptions(Output& output, int argc, char* argv[], InstallOptions
         AppendText(arguments, size, "REBOOT=Force ");
         output.Log("Reboot after install");
     }
-    if (FindArgument(argv, argc, "donotstopservices") || FindArgument(argv, argc, "nostopservices")) {
+    if (FindArgument(argc, argv, "donotstopservices") || FindArgument(argc, argv, "nostopservices")) {
         options->stopServices = false;
         output.Log("Services will not be stopped during the install");
     }
-    if (FindArgument(argv, argc, "verbose")) {
+    if (FindArgument(argc, argv, "verbose")) {
         AppendText(arguments, size, "/Lv+ ");
         AppendText(arguments, size, msiLogArgument);
         AppendText(arguments, size, " ");
         output.Log("Verbose logging enabled");
     } else {
-        AppendText(arguments, size, FindArgument(argv, argc, "debug") ? "/L*v+ " : "/L+ ");
+        AppendText(arguments, size, FindArgument(argc, argv, "debug") ? "/L*v+ " : "/L+ ");
         AppendText(arguments, size, msiLogArgument);
         AppendText(arguments, size, " ");
         // Said of the plain logging switch too, as the log always has: readers of the log look for it.
@@ -291,13 +301,12 @@ static void SettleOptions(Output& output, int argc, char* argv[], InstallOptions
     }
 }
 
-bool WantsWindowsInstallerExitCodes(int argc, char* argv[]) { return FindArgument(argv, argc, kMsiExitCodesWord) != 0; }
+bool WantsWindowsInstallerExitCodes(int argc, char* argv[]) { return FindArgument(argc, argv, kMsiExitCodesWord) != 0; }
 
 CommandLineResult RunCommandLinePhase(Output& output, int argc, char* argv[], InstallOptions* options)
 {
     InitInstallOptions(options);
-    msiLogPath[0] = 0;
-    msiLogArgument[0] = 0;
+    MsiLog msiLog = {};
     char words[kRefusedWordsSize];
     if (argc > 1) {
         if (!AcceptsEveryArgument(argc, argv, options)) {
@@ -311,17 +320,17 @@ CommandLineResult RunCommandLinePhase(Output& output, int argc, char* argv[], In
         }
     }
     int logWord = FindLogWord(argc, argv);
-    if (!ChooseMsiLogPath(argv, logWord)) {
+    if (!ChooseMsiLogPath(argv, logWord, &msiLog)) {
         // A log path that cannot be held or passed on is refused like any other invalid word.
         ListWords(argv, logWord, logWord ? logWord + 1 : 0, HoldsLogWord, words, sizeof words);
         return RefuseCommandLine(output, kInvalidParameters, words);
     }
     for (const char* word : kHelpWords) {
-        if (FindArgument(argv, argc, word)) {
+        if (FindArgument(argc, argv, word)) {
             ShowHelp(output);
             return CommandLineResult::kHelpShown;
         }
     }
-    SettleOptions(output, argc, argv, options);
+    SettleOptions(output, argc, argv, msiLog.argument, options);
     return CommandLineResult::kAccepted;
 }

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "platform/scoped_handle.h"
+
 // Every value passes through a read buffer of this size; a larger value is not read.
 static const OsDword kReadBufferSize = 1024;
 
@@ -25,38 +27,35 @@ static long ReadValueAsText(OsKey key, const char* valueName, OsDword size, char
     return OS_ERROR_SUCCESS;
 }
 
-// Opens subKey below root for reading in the view given, and asks the value's size into *size.
-// Returns the registry's result; *key is open, for the caller to close, when it is OS_ERROR_SUCCESS
-// or the size query's own error.
-static long OpenAndQuerySize(OsKey root, const char* subKey, const char* valueName, RegistryView view, OsKey* key,
-                             OsDword* size)
+// Opens subKey below root for reading in the view given, into *key, and asks the value's size into
+// *size. Returns the registry's result; *key holds the open key when it is OS_ERROR_SUCCESS or the
+// size query's own error.
+static long OpenAndQuerySize(OsKey root, const char* subKey, const char* valueName, RegistryView view,
+                             ScopedRegistryKey* key, OsDword* size)
 {
-    long result = OsRegOpenKeyEx(root, subKey, 0, OS_KEY_READ | static_cast<OsDword>(view), key);
-    if (result != OS_ERROR_SUCCESS) {
-        *key = nullptr;
-        return result;
-    }
+    OsKey opened = nullptr;
+    long result = OsRegOpenKeyEx(root, subKey, 0, OS_KEY_READ | static_cast<OsDword>(view), &opened);
+    if (result != OS_ERROR_SUCCESS) return result;
+    *key = ScopedRegistryKey(opened);
     *size = 0;
-    return OsRegQueryValueEx(*key, valueName, nullptr, nullptr, size);
+    return OsRegQueryValueEx(key->Get(), valueName, nullptr, nullptr, size);
 }
 
 int ReadRegistryString(OsKey root, const char* subKey, const char* valueName, char* destination, size_t destinationSize,
                        RegistryView view)
 {
-    OsKey key = nullptr;
+    ScopedRegistryKey key;
     OsDword size = 0;
     long result = OpenAndQuerySize(root, subKey, valueName, view, &key, &size);
-    if (result == OS_ERROR_SUCCESS) result = ReadValueAsText(key, valueName, size, destination, destinationSize);
-    if (key != nullptr) OsRegCloseKey(key);
+    if (result == OS_ERROR_SUCCESS) result = ReadValueAsText(key.Get(), valueName, size, destination, destinationSize);
     return static_cast<int>(result);
 }
 
 bool IsRegistryValuePresent(OsKey root, const char* subKey, const char* valueName, RegistryView view)
 {
-    OsKey key = nullptr;
+    ScopedRegistryKey key;
     OsDword size = 0;
     long result = OpenAndQuerySize(root, subKey, valueName, view, &key, &size);
-    if (key != nullptr) OsRegCloseKey(key);
     // A size query has no buffer to overflow; should one still say "more data", the value is there.
     return result == OS_ERROR_SUCCESS || result == OS_ERROR_MORE_DATA;
 }

@@ -174,7 +174,7 @@ static bool StopProductService(Output& output, const ProductService& service, bo
         output.Log(kPatchFailed);
         return false;
     }
-    if (!outcome.opened)
+    if (result == kServiceNotOpened)
         output.LogFormat("The Zentrik Korvane %s Program service could not be opened; the installation goes on",
                      service.title);
     else if (outcome.inWantedState)
@@ -190,12 +190,13 @@ static bool StopProductService(Output& output, const ProductService& service, bo
 static bool StartProductService(Output& output, const ProductService& service)
 {
     ServiceOutcome outcome;
-    if (StartNamedService(output, service.name, &outcome) == kServiceControlFailed) {
+    ServiceResult result = StartNamedService(output, service.name, &outcome);
+    if (result == kServiceControlFailed) {
         output.LogFormat("Failed to start the Zentrik Korvane %s Program service successfully", service.title);
         output.Log(kPatchFailed);
         return false;
     }
-    if (!outcome.opened)
+    if (result == kServiceNotOpened)
         output.LogFormat("The Zentrik Korvane %s Program service could not be opened", service.title);
     else if (outcome.inWantedState)
         output.LogFormat("Successfully started the Zentrik Korvane %s Program service", service.title);
@@ -240,6 +241,7 @@ static RunOutcome FailureOf(OsDword installerExitCode)
 static bool RunExtraFix(Output& output, const InstallOptions* options)
 {
     char command[32];
+    // -s -a -s, -s twice: the switches the extra fix has always been run with, which callers and scripts rely on.
     FormatText(command, sizeof command, IsInteractive(options) ? "%s" : "%s -s -a -s", kExtraFixProgram);
     OsDword exitCode;
     if (RunSucceeded(output, command, kCommandInCurrentDirectory, kNoOtherSuccess, &exitCode)) return true;
@@ -365,14 +367,11 @@ RunOutcome RunInstallSequence(Output& output, const InstallOptions* options)
                       "ERROR: Another run of the " PATCH_NAME " installer is in progress.  Installation aborted.");
         return RunOutcome::kAnotherInstallation;
     }
-    char manufacturer[64] = {0};
-    char productName[256] = {0};
-    char machineType[5] = {0};
-    int32_t month = 0, day = 0, year = 0;
-    GetHardwareIdentity(nullptr, nullptr, &month, &day, &year, manufacturer, productName, machineType, nullptr,
-                        nullptr);
-    output.LogFormat("Manufacturer: %s", manufacturer);
-    output.LogFormat("ProductName: %s", productName);
+    // The read's status is not looked at: a read that failed gives the defaults, which the log shows.
+    const HardwareIdentityRead hardware = GetHardwareIdentity();
+    const char* machineType = hardware.identity.machineType;
+    output.LogFormat("Manufacturer: %s", hardware.identity.manufacturer);
+    output.LogFormat("ProductName: %s", hardware.identity.productName);
     output.LogFormat("Model: %s", machineType);
 
     char productRoot[260];

@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "installer/service_wait.h"
 #include "platform/os.h"
+#include "platform/scoped_handle.h"
 
 static const char kOpenManagerFailed[] = "Failed to open a handle to the SC Manager Database";
 static const char kQueryFailed[] = "Failed to query the service status";
@@ -34,21 +35,14 @@ static void WaitWhilePending(OsScHandle service, OsDword pendingState, OsService
     }
 }
 
-// Closes what an operation opened when it ends early: its result is decided already.
-static void CloseEarly(OsScHandle service, OsScHandle manager)
+// Closes the handles of an operation that ran to its end, the service's first. A manager handle that
+// will not close has a result of its own, which lets the install go on: the operation's work is done.
+static ServiceResult CloseAtEnd(Output& output, ScopedServiceHandle* service, ScopedServiceHandle* manager)
 {
-    if (service) OsCloseServiceHandle(service);
-    OsCloseServiceHandle(manager);
-}
-
-// Closes the handles of an operation that ran to its end. A manager handle that will not close gives
-// the result of a service that cannot be opened: the operation's work is done, and the install goes on.
-static ServiceResult CloseAtEnd(Output& output, OsScHandle service, OsScHandle manager)
-{
-    OsCloseServiceHandle(service);
-    if (!OsCloseServiceHandle(manager)) {
+    (void)service->Close(); // nothing is left to do with the service, whatever the close says
+    if (!manager->Close()) {
         output.Log(kCloseManagerFailed);
-        return kServiceHandleFailed;
+        return kServiceManagerNotClosed;
     }
     return kServiceOperationDone;
 }
@@ -114,29 +108,25 @@ static ServiceResult StartOpenedService(Output& output, OsScHandle service, cons
 typedef ServiceResult (*OpenedServiceOperation)(Output& output, OsScHandle service, const char* serviceName, ServiceOutcome* outcome);
 
 // Opens the Service Control Manager and the service, runs the operation and closes both, with the
-// results both operations share: failed when the manager cannot be opened or the operation failed, a
-// handle failure (after notOpened is logged) when the service cannot be opened or the manager's handle
-// not closed.
+// results both operations share: failed when the manager cannot be opened or the operation failed,
+// not opened (after notOpened is logged) when the service cannot be opened, and manager not closed
+// when the manager's handle will not close at the end.
 static ServiceResult OperateOnService(Output& output, const char* serviceName, const char* notOpened, OpenedServiceOperation operate,
                                       ServiceOutcome* outcome)
 {
-    OsScHandle manager = OsOpenSCManager(nullptr, nullptr, OS_SC_MANAGER_ALL_ACCESS);
-    if (!manager) {
+    ScopedServiceHandle manager(OsOpenSCManager(nullptr, nullptr, OS_SC_MANAGER_ALL_ACCESS));
+    if (!manager.IsValid()) {
         output.Log(kOpenManagerFailed);
         return kServiceControlFailed;
     }
-    OsScHandle service = OsOpenService(manager, serviceName, OS_SERVICE_ALL_ACCESS);
-    if (!service) {
+    // Its owner ends before the manager's: an operation that ends early closes the service first too.
+    ScopedServiceHandle service(OsOpenService(manager.Get(), serviceName, OS_SERVICE_ALL_ACCESS));
+    if (!service.IsValid()) {
         output.Log(notOpened);
-        CloseEarly(nullptr, manager);
-        return kServiceHandleFailed;
+        return kServiceNotOpened;
     }
-    outcome->opened = true;
-    if (operate(output, service, serviceName, outcome) != kServiceOperationDone) {
-        CloseEarly(service, manager);
-        return kServiceControlFailed;
-    }
-    return CloseAtEnd(output, service, manager);
+    if (operate(output, service.Get(), serviceName, outcome) != kServiceOperationDone) return kServiceControlFailed;
+    return CloseAtEnd(output, &service, &manager);
 }
 
 ServiceResult StopNamedService(Output& output, const char* serviceName, ServiceOutcome* outcome)
@@ -146,7 +136,7 @@ ServiceResult StopNamedService(Output& output, const char* serviceName, ServiceO
     // reported as not installed.
     char notOpened[kMessageSize];
     FormatText(notOpened, sizeof notOpened, "The %s service does not exist as an installed service", serviceName);
-    ServiceOutcome found = {false, false, false};
+    ServiceOutcome found = {false, false};
     ServiceResult result = OperateOnService(output, serviceName, notOpened, StopOpenedService, &found);
     if (outcome) *outcome = found;
     return result;
@@ -157,7 +147,7 @@ ServiceResult StartNamedService(Output& output, const char* serviceName, Service
     // On the console only, as the operation has always written it: the run sequence logs its own line
     // for the start.
     output.Format({Channel::kConsole}, "\nAttempting to START the %s service", serviceName);
-    ServiceOutcome found = {false, false, false};
+    ServiceOutcome found = {false, false};
     ServiceResult result =
         OperateOnService(output, serviceName, "Failed to open a handle to the Service", StartOpenedService, &found);
     if (outcome) *outcome = found;

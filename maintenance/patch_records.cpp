@@ -5,10 +5,10 @@
 
 #include "common/guid_text.h"
 #include "common/korvane.h"
-#include "common/output.h"
 #include "common/text.h"
 #include "common/windows_installer.h"
 #include "platform/os.h"
+#include "platform/scoped_handle.h"
 
 enum { kNameSize = 256, kKeyPathSize = 256 };
 
@@ -24,15 +24,19 @@ static const OsDword kInstallerAccess = OS_KEY_READ | OS_KEY_WOW64_64KEY;
 static const char kProductKeyNotOpened[] = "Failed to open a handle to the registry key %s";
 static const char kInstallerKeyNotOpened[] = "GetMsiPatchInfo failed to open a handle to the registry key %s";
 
-// Opens path below root for reading with access, into *key for the caller to close. A key that
-// cannot be opened is logged to the debug log with failureFormat and the path; so is a path cut to
-// fit its buffer (pathWhole false), which would name another key and is never tried.
+// Opens path below root for reading with access, into *key. A key that cannot be opened is logged to
+// the debug log with failureFormat and the path; so is a path cut to fit its buffer (pathWhole
+// false), which would name another key and is never tried.
 static bool OpenKeyForReading(Output& output, OsKey root, const char* path, bool pathWhole, OsDword access, const char* failureFormat,
-                              OsKey* key) TEXT_PRINTF_FORMAT(6, 0);
+                              ScopedRegistryKey* key) TEXT_PRINTF_FORMAT(6, 0);
 static bool OpenKeyForReading(Output& output, OsKey root, const char* path, bool pathWhole, OsDword access, const char* failureFormat,
-                              OsKey* key)
+                              ScopedRegistryKey* key)
 {
-    if (pathWhole && OsRegOpenKeyEx(root, path, 0, access, key) == OS_ERROR_SUCCESS) return true;
+    OsKey opened = nullptr;
+    if (pathWhole && OsRegOpenKeyEx(root, path, 0, access, &opened) == OS_ERROR_SUCCESS) {
+        *key = ScopedRegistryKey(opened);
+        return true;
+    }
     output.Format({Channel::kDebugLog}, failureFormat, path);
     return false;
 }
@@ -49,6 +53,22 @@ static NameRead ReadName(RegistryEnumeration enumerate, OsKey key, OsDword index
     long result = enumerate(key, index, name, &nameSize);
     if (result == OS_ERROR_MORE_DATA) return kNameTooLong;
     return result == OS_ERROR_SUCCESS ? kNameRead : kNoMoreNames;
+}
+
+// What a walk's visitor tells it after each name: go on to the next name, or stop here.
+enum WalkStep { kWalkOn, kWalkStop };
+
+// Walks the names of key's subkeys or values (as enumerate gives them) in enumeration order, and
+// hands each to visit(read, name), which returns a WalkStep: read is kNameRead, or kNameTooLong for a
+// name too long for the buffer (name then holds nothing to use). The walk ends when the names run
+// out, at any other failure of the enumeration, or when visit says stop.
+template <typename Visit> static void WalkNames(RegistryEnumeration enumerate, OsKey key, Visit visit)
+{
+    char name[kNameSize];
+    for (OsDword index = 0;; ++index) {
+        NameRead read = ReadName(enumerate, key, index, name);
+        if (read == kNoMoreNames || visit(read, name) == kWalkStop) return;
+    }
 }
 
 enum ValueRead { kValueRead, kValueSizeUnknown, kValueNotRead };
@@ -106,18 +126,15 @@ static void StorePatchValue(Output& output, PatchRecord* record, const char* val
 static bool ReadPatchValues(Output& output, OsKey key, PatchRecord* record)
 {
     bool whole = true;
-    char valueName[kNameSize];
-    for (OsDword index = 0;; ++index) {
-        NameRead name = ReadName(OsRegEnumValue, key, index, valueName);
-        if (name == kNoMoreNames) break;
-        if (name == kNameTooLong) continue; // a name that long is none of the three we read
+    WalkNames(OsRegEnumValue, key, [&](NameRead name, const char* valueName) {
+        if (name == kNameTooLong) return kWalkOn; // a name that long is none of the three we read
         ValueRead read;
         char* data = ReadValueText(key, valueName, &read);
         if (read == kValueSizeUnknown) {
             output.Format({Channel::kDebugLog}, "GetPatchInfo failed to open %s registry value for %s key", valueName,
                          record->name);
             whole = false;
-            continue;
+            return kWalkOn;
         }
         if (read == kValueNotRead) {
             output.Format({Channel::kDebugLog}, "GetPatchInfo failed to retrieve %s registry value for %s key", valueName,
@@ -126,7 +143,8 @@ static bool ReadPatchValues(Output& output, OsKey key, PatchRecord* record)
         }
         if (data != nullptr) StorePatchValue(output, record, valueName, data);
         free(data);
-    }
+        return kWalkOn;
+    });
     return whole;
 }
 
@@ -139,7 +157,7 @@ static KeyRead ReadPatchKey(Output& output, OsKey root, const char* nodePath, co
 {
     char keyPath[kKeyPathSize];
     bool whole = FormatText(keyPath, sizeof keyPath, "%s%s\\", nodePath, keyName);
-    OsKey key = nullptr;
+    ScopedRegistryKey key;
     if (!OpenKeyForReading(output, root, keyPath, whole, kProductAccess, kProductKeyNotOpened, &key)) return kKeyNotOpened;
     KeyRead read = kKeyRead;
     PatchRecord* record = AddPatchRecord(list);
@@ -151,9 +169,8 @@ static KeyRead ReadPatchKey(Output& output, OsKey root, const char* nodePath, co
     } else {
         CopyText(record->name, sizeof record->name, keyName);
         output.Format({Channel::kDebugLog}, "qxFix has been set to %s", record->name);
-        if (!ReadPatchValues(output, key, record)) read = kKeyValueFailed;
+        if (!ReadPatchValues(output, key.Get(), record)) read = kKeyValueFailed;
     }
-    OsRegCloseKey(key);
     return read;
 }
 
@@ -164,28 +181,24 @@ static KeyRead ReadPatchKey(Output& output, OsKey root, const char* nodePath, co
 // had for another record (the walk then stops there).
 static int GetPatchInfo(Output& output, OsKey root, const char* nodePath, PatchList* list)
 {
-    OsKey node = nullptr;
+    ScopedRegistryKey node;
     if (!OpenKeyForReading(output, root, nodePath, true, kProductAccess, kProductKeyNotOpened, &node)) return kPatchListNotRead;
     bool whole = true;
-    char keyName[kNameSize];
-    for (OsDword index = 0;; ++index) {
-        NameRead name = ReadName(OsRegEnumKeyEx, node, index, keyName);
-        if (name == kNoMoreNames) break;
+    WalkNames(OsRegEnumKeyEx, node.Get(), [&](NameRead name, const char* keyName) {
         if (name == kNameTooLong) {
             output.Format({Channel::kDebugLog}, "A qxFix key whose name is longer than %d characters is left out of the list",
                          kNameSize - 1);
-            continue;
+            return kWalkOn;
         }
         if (strlen(keyName) >= sizeof PatchRecord::name) {
             output.Format({Channel::kDebugLog}, "qxFix key %s is left out of the list: its name is longer than %d characters",
                          keyName, static_cast<int>(sizeof PatchRecord::name) - 1);
-            continue;
+            return kWalkOn;
         }
         KeyRead read = ReadPatchKey(output, root, nodePath, keyName, list);
         if (read != kKeyRead) whole = false;
-        if (read == kKeyNoRecord) break; // the list is incomplete whatever follows
-    }
-    OsRegCloseKey(node);
+        return read == kKeyNoRecord ? kWalkStop : kWalkOn; // the list is incomplete whatever follows
+    });
     return whole ? list->count : kPatchListNotRead;
 }
 
@@ -218,10 +231,10 @@ static void ReadInstallerPatch(Output& output, OsKey root, const char* caPatchKe
     char caDisplayNameKey[kKeyPathSize];
     bool whole = FormatText(caDisplayNameKey, sizeof caDisplayNameKey, "%s\\%s", caPatchKeyName, patchKeyName);
     output.Format({Channel::kDebugLog}, "caDisplayNameKey for MsiGetPatchInfo is %s", caDisplayNameKey);
-    OsKey key = nullptr;
+    ScopedRegistryKey key;
     if (!OpenKeyForReading(output, root, caDisplayNameKey, whole, kInstallerAccess, kInstallerKeyNotOpened, &key)) return;
     ValueRead read;
-    char* displayName = ReadValueText(key, "DisplayName", &read);
+    char* displayName = ReadValueText(key.Get(), "DisplayName", &read);
     if (read == kValueSizeUnknown) {
         output.Format({Channel::kDebugLog}, "GetMsiPatchInfo failed to open DisplayName registry value for %s key",
                      caDisplayNameKey);
@@ -236,11 +249,10 @@ static void ReadInstallerPatch(Output& output, OsKey root, const char* caPatchKe
             if (CompareIgnoreCase(record->baseProductCode, productCode) != 0) continue;
             if (strstr(displayName, record->name) == nullptr) continue;
             UnpackGuid(patchKeyName, record->packageCode, sizeof record->packageCode);
-            ReadInstallDate(output, key, caDisplayNameKey, record);
+            ReadInstallDate(output, key.Get(), caDisplayNameKey, record);
         }
     }
     free(displayName);
-    OsRegCloseKey(key);
 }
 
 // The patches one account has of one product.
@@ -253,17 +265,14 @@ static void ReadProductPatches(Output& output, OsKey root, const char* treePath,
     bool whole =
         FormatText(caPatchKeyName, sizeof caPatchKeyName, "%s%s\\Products\\%s\\Patches", treePath, account, packed);
     output.Format({Channel::kDebugLog}, "caPatchKeyName for MsiGetPatchInfo is %s", caPatchKeyName);
-    OsKey patches = nullptr;
+    ScopedRegistryKey patches;
     if (!OpenKeyForReading(output, root, caPatchKeyName, whole, kInstallerAccess, kInstallerKeyNotOpened, &patches)) return;
-    char patchKeyName[kNameSize];
-    for (OsDword index = 0;; ++index) {
-        NameRead name = ReadName(OsRegEnumKeyEx, patches, index, patchKeyName);
-        if (name == kNoMoreNames) break;
+    WalkNames(OsRegEnumKeyEx, patches.Get(), [&](NameRead name, const char* patchKeyName) {
         if (name == kNameTooLong) {
             output.Format({Channel::kDebugLog}, "GetMsiPatchInfo passes over a patch key of %s whose name is longer than %d characters: "
                          "it is not a patch code",
                          caPatchKeyName, kNameSize - 1);
-            continue;
+            return kWalkOn;
         }
         // Only a packed GUID unpacks to a patch code; from any other name the Windows Installer would
         // be asked to remove "{" or "{ZZZZZZZZ-...}". Such a key matches no record, so a record it
@@ -271,11 +280,11 @@ static void ReadProductPatches(Output& output, OsKey root, const char* treePath,
         if (!IsPackedGuid(patchKeyName)) {
             output.Format({Channel::kDebugLog}, "GetMsiPatchInfo passes over the patch key %s\\%s: its name is not a packed patch code",
                          caPatchKeyName, patchKeyName);
-            continue;
+            return kWalkOn;
         }
         ReadInstallerPatch(output, root, caPatchKeyName, patchKeyName, productCode, list, count);
-    }
-    OsRegCloseKey(patches);
+        return kWalkOn;
+    });
 }
 
 // True when no earlier record has the same product code (product codes ignore letter case).
@@ -294,22 +303,19 @@ static bool IsFirstOfItsProduct(const PatchRecord* list, int index)
 // and only leaves the records it concerns without a patch code or date.
 static void GetMsiPatchInfo(Output& output, OsKey root, const char* treePath, PatchRecord* list, int count)
 {
-    OsKey tree = nullptr;
+    ScopedRegistryKey tree;
     if (!OpenKeyForReading(output, root, treePath, true, kInstallerAccess, kInstallerKeyNotOpened, &tree)) return;
-    char account[kNameSize];
-    for (OsDword index = 0;; ++index) {
-        NameRead name = ReadName(OsRegEnumKeyEx, tree, index, account);
-        if (name == kNoMoreNames) break;
+    WalkNames(OsRegEnumKeyEx, tree.Get(), [&](NameRead name, const char* account) {
         if (name == kNameTooLong) {
             output.Format({Channel::kDebugLog}, "GetMsiPatchInfo passes over an account key whose name is longer than %d characters",
                          kNameSize - 1);
-            continue;
+            return kWalkOn;
         }
         for (int i = 0; i < count; ++i)
             if (IsFirstOfItsProduct(list, i))
                 ReadProductPatches(output, root, treePath, account, list[i].baseProductCode, list, count);
-    }
-    OsRegCloseKey(tree);
+        return kWalkOn;
+    });
 }
 
 // Composes each record's uninstallCommand from its product code and patch code.

@@ -5,7 +5,7 @@
 
 #include "platform/os.h"
 
-// Traits name the handle type, its null value and how to close one.
+// Traits name the handle type, its null value and how to close one (true when the close succeeded).
 template <typename Traits> class ScopedHandle
 {
   public:
@@ -13,14 +13,14 @@ template <typename Traits> class ScopedHandle
 
     ScopedHandle() = default;
     explicit ScopedHandle(Handle handle) : handle_(handle) {}
-    ~ScopedHandle() { Close(); }
+    ~ScopedHandle() { (void)Close(); }
     ScopedHandle(const ScopedHandle&) = delete;
     ScopedHandle& operator=(const ScopedHandle&) = delete;
     ScopedHandle(ScopedHandle&& other) noexcept : handle_(other.Take()) {}
     ScopedHandle& operator=(ScopedHandle&& other) noexcept
     {
         if (this != &other) {
-            Close();
+            (void)Close();
             handle_ = other.Take();
         }
         return *this;
@@ -35,10 +35,14 @@ template <typename Traits> class ScopedHandle
         handle_ = Traits::Null();
         return handle;
     }
-    void Close()
+    // Closes the handle now, for a caller that acts on whether the close succeeded; the owner then
+    // holds none. An owner that holds none has nothing to close, which counts as success.
+    [[nodiscard]] bool Close()
     {
-        if (IsValid()) Traits::Close(handle_);
+        if (!IsValid()) return true;
+        bool closed = Traits::Close(handle_);
         handle_ = Traits::Null();
+        return closed;
     }
 
   private:
@@ -51,8 +55,25 @@ template <typename Traits> class ScopedHandle
 struct KernelHandleTraits {
     using Handle = OsHandle;
     static Handle Null() { return nullptr; }
-    static void Close(Handle handle) { (void)OsCloseHandle(handle); }
+    static bool Close(Handle handle) { return OsCloseHandle(handle) != 0; }
 };
 using ScopedKernelHandle = ScopedHandle<KernelHandleTraits>;
+
+// A registry key opened below a root (RegCloseKey). The predefined roots, such as
+// OS_HKEY_LOCAL_MACHINE, are never held by one.
+struct RegistryKeyTraits {
+    using Handle = OsKey;
+    static Handle Null() { return nullptr; }
+    static bool Close(Handle key) { return OsRegCloseKey(key) == OS_ERROR_SUCCESS; }
+};
+using ScopedRegistryKey = ScopedHandle<RegistryKeyTraits>;
+
+// The Service Control Manager or a service opened through it (CloseServiceHandle).
+struct ServiceHandleTraits {
+    using Handle = OsScHandle;
+    static Handle Null() { return nullptr; }
+    static bool Close(Handle handle) { return OsCloseServiceHandle(handle) != 0; }
+};
+using ScopedServiceHandle = ScopedHandle<ServiceHandleTraits>;
 
 #endif

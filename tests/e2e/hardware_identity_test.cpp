@@ -49,8 +49,8 @@ TEST_F(HardwareIdentity, WinesNullSmbiosDataGivesTheDefaultsAndEndsCom)
     EXPECT_EQ(values["biosVendor"], "");
     EXPECT_EQ(values["biosVersion"], "");
     EXPECT_EQ(values["date"], "0/0/0");
-    EXPECT_EQ(values["version"], "unchanged");
-    EXPECT_EQ(values["serialNumber"], "unchanged");
+    EXPECT_EQ(values["version"], "");
+    EXPECT_EQ(values["serialNumber"], "");
     // COM was uninitialised: the thread can become a single-threaded apartment afterwards.
     EXPECT_EQ(values["probe"], kOk);
 }

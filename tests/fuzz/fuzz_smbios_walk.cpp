@@ -1,11 +1,10 @@
 // Fuzzes the walk of raw SMBIOS tables: any bytes, split into instances, are walked with no element
-// read outside a table (the fake machine aborts on one), no write past a field or a caller's buffer
-// of exactly the documented width, and outputs that stay consistent.
+// read outside a table (the fake machine aborts on one), every text ended within its field, and
+// outputs that stay consistent.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -15,18 +14,9 @@
 namespace
 {
 
-// A text buffer on the heap of exactly size bytes, so that AddressSanitizer sees any byte past it.
-std::unique_ptr<char[]> Buffer(size_t size)
+template <size_t N> void CheckText(const char (&text)[N])
 {
-    std::unique_ptr<char[]> buffer(new char[size]);
-    memset(buffer.get(), 'x', size - 1);
-    buffer[size - 1] = 0;
-    return buffer;
-}
-
-void CheckText(const char* text, size_t size)
-{
-    if (memchr(text, 0, size) == nullptr) abort();
+    if (memchr(text, 0, N) == nullptr) abort();
 }
 
 } // namespace
@@ -48,23 +38,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     fake::Reset();
     fake::SetSmbiosTables(tables);
-    auto biosVendor = Buffer(64), biosVersion = Buffer(16), manufacturer = Buffer(64), productName = Buffer(64);
-    auto machineType = Buffer(5), version = Buffer(16), serialNumber = Buffer(64);
-    int32_t month = 0, day = 0, year = 0;
-    long status = GetHardwareIdentity(biosVendor.get(), biosVersion.get(), &month, &day, &year, manufacturer.get(),
-                                      productName.get(), machineType.get(), version.get(), serialNumber.get());
-    if (status != kAllTablesRead) abort();
-    CheckText(biosVendor.get(), 64);
-    CheckText(biosVersion.get(), 16);
-    CheckText(manufacturer.get(), 64);
-    CheckText(productName.get(), 64);
-    CheckText(version.get(), 16);
-    CheckText(serialNumber.get(), 64);
+    const HardwareIdentityRead read = GetHardwareIdentity();
+    if (read.status != kAllTablesRead) abort();
+    const HardwareIdentity& id = read.identity;
+    CheckText(id.biosVendor);
+    CheckText(id.biosVersion);
+    CheckText(id.manufacturer);
+    CheckText(id.productName);
+    CheckText(id.version);
+    CheckText(id.serialNumber);
     // The machine type is "0000" exactly when there is no product name, else 1 to 4 characters of it.
-    size_t typeLength = strnlen(machineType.get(), 5);
+    size_t typeLength = strnlen(id.machineType, sizeof id.machineType);
     if (typeLength == 0 || typeLength > 4) abort();
-    if ((productName[0] == 0) != (strcmp(machineType.get(), "0000") == 0) &&
-        strstr(productName.get(), "0000") == nullptr)
+    if ((id.productName[0] == 0) != (strcmp(id.machineType, "0000") == 0) && strstr(id.productName, "0000") == nullptr)
         abort();
     return 0;
 }

@@ -3,6 +3,7 @@
 // one can see.
 #include <string>
 
+#include "platform/scoped_handle.h"
 #include "tests/unit/machine_test.h"
 
 namespace
@@ -12,12 +13,12 @@ namespace
 // "<missing>" when the key does not open.
 std::string Where(const char* path, OsDword access)
 {
-    OsKey key = nullptr;
-    if (OsRegOpenKeyEx(OS_HKEY_LOCAL_MACHINE, path, 0, access, &key) != OS_ERROR_SUCCESS) return "<missing>";
+    OsKey opened = nullptr;
+    if (OsRegOpenKeyEx(OS_HKEY_LOCAL_MACHINE, path, 0, access, &opened) != OS_ERROR_SUCCESS) return "<missing>";
+    ScopedRegistryKey key(opened);
     char text[64] = "";
     OsDword size = sizeof text - 1;
-    long result = OsRegQueryValueEx(key, "Where", nullptr, reinterpret_cast<uint8_t*>(text), &size);
-    OsRegCloseKey(key);
+    long result = OsRegQueryValueEx(key.Get(), "Where", nullptr, reinterpret_cast<uint8_t*>(text), &size);
     return result == OS_ERROR_SUCCESS ? text : "<no value>";
 }
 

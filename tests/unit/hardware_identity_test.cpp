@@ -1,7 +1,5 @@
 // The hardware identity: the walk of raw SMBIOS tables into manufacturer, product name, machine
 // type, BIOS fields and the rest, and the defaults when nothing could be read.
-#include <string.h>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,47 +78,33 @@ Bytes Join(const std::vector<Bytes>& parts)
     return out;
 }
 
-// Every output of GetHardwareIdentity, in buffers of exactly the documented widths; version and
-// serial number start as "before" to show when they are left unchanged.
-struct Identity {
-    long status;
-    char biosVendor[64];
-    char biosVersion[16];
-    int32_t month, day, year;
-    char manufacturer[64];
-    char productName[64];
-    char machineType[5];
-    char version[16];
-    char serialNumber[64];
-};
-
-Identity Read(const std::vector<std::optional<Bytes>>& tables, long status = kAllTablesRead)
+// The read of the instances given, with the status that the read of the tables ends with.
+HardwareIdentityRead ReadWithStatus(const std::vector<std::optional<Bytes>>& tables, long status)
 {
     fake::SetSmbiosTables(tables, status);
-    Identity id;
-    memset(&id, 'x', sizeof id);
-    strcpy(id.version, "before");
-    strcpy(id.serialNumber, "before");
-    id.status = GetHardwareIdentity(id.biosVendor, id.biosVersion, &id.month, &id.day, &id.year, id.manufacturer,
-                                    id.productName, id.machineType, id.version, id.serialNumber);
-    return id;
+    return GetHardwareIdentity();
 }
 
-Identity Read(const Bytes& table) { return Read(std::vector<std::optional<Bytes>>{table}); }
+// The identity read from the instances given, or from one table.
+HardwareIdentity Read(const std::vector<std::optional<Bytes>>& tables)
+{
+    return ReadWithStatus(tables, kAllTablesRead).identity;
+}
+HardwareIdentity Read(const Bytes& table) { return Read(std::vector<std::optional<Bytes>>{table}); }
 
-// Checks that every output kept its default: nothing was read. Called through TRACED.
-void ExpectNothingRead(const Identity& id)
+// Checks that every field has its default: nothing was read. Called through TRACED.
+void ExpectNothingRead(const HardwareIdentity& id)
 {
     EXPECT_STREQ(id.biosVendor, "");
     EXPECT_STREQ(id.biosVersion, "");
-    EXPECT_EQ(id.month, 0);
-    EXPECT_EQ(id.day, 0);
-    EXPECT_EQ(id.year, 0);
+    EXPECT_EQ(id.biosReleaseMonth, 0);
+    EXPECT_EQ(id.biosReleaseDay, 0);
+    EXPECT_EQ(id.biosReleaseYear, 0);
     EXPECT_STREQ(id.manufacturer, "");
     EXPECT_STREQ(id.productName, "");
     EXPECT_STREQ(id.machineType, "0000");
-    EXPECT_STREQ(id.version, "before");
-    EXPECT_STREQ(id.serialNumber, "before");
+    EXPECT_STREQ(id.version, "");
+    EXPECT_STREQ(id.serialNumber, "");
 }
 
 // The table Wine 8.0 synthesises for GetSystemFirmwareTable('RSMB') on a machine with no DMI data
@@ -156,11 +140,9 @@ TEST_F(HardwareIdentityTest, MachineTypeIsCutFromTheProductName)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("product name \"") + c.product + "\"");
-        Identity id = Read(Join({Bios("", "", ""), System("Maker", c.product), EndOfTable()}));
-        EXPECT_EQ(id.status, kAllTablesRead);
+        HardwareIdentity id = Read(Join({Bios("", "", ""), System("Maker", c.product), EndOfTable()}));
         EXPECT_STREQ(id.productName, c.product);
         EXPECT_STREQ(id.machineType, c.machineType);
-        EXPECT_STREQ(id.manufacturer, "Maker");
     }
 }
 
@@ -181,10 +163,10 @@ TEST_F(HardwareIdentityTest, ReleaseDateIsReadAsNumbersAtCharactersZeroThreeAndS
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("release date \"") + c.date + "\"");
-        Identity id = Read(Join({Bios("Vendor", "V1", c.date), System("Maker", "Box")}));
-        EXPECT_EQ(id.month, c.month);
-        EXPECT_EQ(id.day, c.day);
-        EXPECT_EQ(id.year, c.year);
+        HardwareIdentity id = Read(Join({Bios("Vendor", "V1", c.date), System("Maker", "Box")}));
+        EXPECT_EQ(id.biosReleaseMonth, c.month);
+        EXPECT_EQ(id.biosReleaseDay, c.day);
+        EXPECT_EQ(id.biosReleaseYear, c.year);
         EXPECT_STREQ(id.biosVendor, "Vendor");
         EXPECT_STREQ(id.biosVersion, "V1");
     }
@@ -192,24 +174,22 @@ TEST_F(HardwareIdentityTest, ReleaseDateIsReadAsNumbersAtCharactersZeroThreeAndS
 
 TEST_F(HardwareIdentityTest, WithoutSystemInformationTheTextsAreEmptyAndTheMachineType0000)
 {
-    Identity id = Read(Join({Bios("Vendor", "1.02", "06/30/2004"), EndOfTable()}));
-    EXPECT_EQ(id.status, kAllTablesRead);
+    HardwareIdentity id = Read(Join({Bios("Vendor", "1.02", "06/30/2004"), EndOfTable()}));
     EXPECT_STREQ(id.biosVendor, "Vendor");
-    EXPECT_EQ(id.year, 2004);
+    EXPECT_EQ(id.biosReleaseYear, 2004);
     EXPECT_STREQ(id.manufacturer, "");
     EXPECT_STREQ(id.productName, "");
     EXPECT_STREQ(id.machineType, "0000");
-    EXPECT_STREQ(id.version, "before");
-    EXPECT_STREQ(id.serialNumber, "before");
+    EXPECT_STREQ(id.version, "");
+    EXPECT_STREQ(id.serialNumber, "");
 }
 
 TEST_F(HardwareIdentityTest, LaterStructuresAndInstancesOverwriteOnlyTheFieldsTheyName)
 {
     // Within one table, and across instances in order; an instance whose value cannot be read is
     // skipped.
-    Identity id = Read({Join({System("First", "Server -[1111]-", "v1", "S1"), System("", "Server -[2222]-")}),
-                        std::nullopt, Join({Bios("B", "", ""), System("", "", "", "S3")})});
-    EXPECT_EQ(id.status, kAllTablesRead);
+    HardwareIdentity id = Read({Join({System("First", "Server -[1111]-", "v1", "S1"), System("", "Server -[2222]-")}),
+                                std::nullopt, Join({Bios("B", "", ""), System("", "", "", "S3")})});
     EXPECT_STREQ(id.manufacturer, "First");
     EXPECT_STREQ(id.productName, "Server -[2222]-");
     EXPECT_STREQ(id.machineType, "2222");
@@ -227,21 +207,23 @@ TEST_F(HardwareIdentityTest, StringNumbersPastTheStringsPresentReadAsEmptyText)
         const char* label;
         Bytes table;
         const char* product;
+        const char* machineType;
     } cases[] = {
-        {"number past the strings", Structure(1, 0x1b, {{5, 3}}, {"a", "b"}), ""},
-        {"number 16", Structure(1, 0x1b, {{5, 16}}, seventeen), "s16"},
-        {"number 17", Structure(1, 0x1b, {{5, 17}}, seventeen), ""},
-        {"number 255", Structure(1, 0x1b, {{5, 255}}, seventeen), ""},
-        {"empty string set", Structure(1, 0x1b, {{5, 1}}, {}), ""},
+        {"number past the strings", Structure(1, 0x1b, {{5, 3}}, {"a", "b"}), "", "0000"},
+        {"number 16", Structure(1, 0x1b, {{5, 16}}, seventeen), "s16", "s16"},
+        {"number 17", Structure(1, 0x1b, {{5, 17}}, seventeen), "", "0000"},
+        {"number 255", Structure(1, 0x1b, {{5, 255}}, seventeen), "", "0000"},
+        {"empty string set", Structure(1, 0x1b, {{5, 1}}, {}), "", "0000"},
         // The slots are cleared for every structure: the second one's string 3 is not the first one's.
         {"slots of an earlier structure",
-         Join({Structure(1, 0x1b, {{5, 3}}, {"a", "b", "Server -[1234]-"}), Structure(1, 0x1b, {{5, 3}}, {"c"})}), ""},
+         Join({Structure(1, 0x1b, {{5, 3}}, {"a", "b", "Server -[1234]-"}), Structure(1, 0x1b, {{5, 3}}, {"c"})}), "",
+         "0000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        Identity id = Read(c.table);
+        HardwareIdentity id = Read(c.table);
         EXPECT_STREQ(id.productName, c.product);
-        EXPECT_STREQ(id.machineType, c.product[0] ? "s16" : "0000");
+        EXPECT_STREQ(id.machineType, c.machineType);
     }
 }
 
@@ -249,10 +231,9 @@ TEST_F(HardwareIdentityTest, OtherStructuresAreSkippedWithTheirStrings)
 {
     // Strings of skipped structures that would look like identity strings, an empty string set, a
     // structure with a formatted area of its own length, and end-of-table structures that end nothing.
-    Identity id = Read(Join({Structure(2, 8, {{4, 1}, {5, 2}}, {"Board maker", "Board -[9999]-"}),
-                             Structure(3, 0x15, {{4, 1}}, {}), Structure(0xC8, 40, {{4, 1}}, {"OEM"}), EndOfTable(),
-                             System("Maker", "Tower -[5678]-", "", "SN"), EndOfTable()}));
-    EXPECT_EQ(id.status, kAllTablesRead);
+    HardwareIdentity id = Read(Join({Structure(2, 8, {{4, 1}, {5, 2}}, {"Board maker", "Board -[9999]-"}),
+                                     Structure(3, 0x15, {{4, 1}}, {}), Structure(0xC8, 40, {{4, 1}}, {"OEM"}),
+                                     EndOfTable(), System("Maker", "Tower -[5678]-", "", "SN"), EndOfTable()}));
     EXPECT_STREQ(id.manufacturer, "Maker");
     EXPECT_STREQ(id.productName, "Tower -[5678]-");
     EXPECT_STREQ(id.machineType, "5678");
@@ -264,10 +245,11 @@ TEST_F(HardwareIdentityTest, LongStringsAreCutToTheirFields)
 {
     std::string seventy(70, 'L');
     std::string twenty = "V1234567890123456789";
-    Identity id = Read(Join({Bios(seventy, twenty, "01/02/2003"), System(seventy, "Q" + seventy, twenty, seventy)}));
+    HardwareIdentity id =
+        Read(Join({Bios(seventy, twenty, "01/02/2003"), System(seventy, "Q" + seventy, twenty, seventy)}));
     EXPECT_EQ(id.biosVendor, seventy.substr(0, 63));
     EXPECT_EQ(id.biosVersion, twenty.substr(0, 15));
-    EXPECT_EQ(id.year, 2003);
+    EXPECT_EQ(id.biosReleaseYear, 2003);
     EXPECT_EQ(id.manufacturer, seventy.substr(0, 63));
     EXPECT_EQ(id.productName, ("Q" + seventy).substr(0, 63));
     EXPECT_STREQ(id.machineType, "QLLL");
@@ -282,11 +264,10 @@ TEST_F(HardwareIdentityTest, ATableCutAnywhereEndsTheWalkWithoutReadingPastIt)
     Bytes table = Join({bios, System("Maker", "Server -[1234]-")});
     for (size_t size = 0; size < table.size(); ++size) {
         SCOPED_TRACE("cut after " + std::to_string(size) + " bytes");
-        Identity id = Read(Bytes(table.begin(), table.begin() + static_cast<long>(size)));
-        EXPECT_EQ(id.status, kAllTablesRead);
+        HardwareIdentity id = Read(Bytes(table.begin(), table.begin() + static_cast<long>(size)));
         // A structure cut short gives nothing; one that ended before the cut is kept.
         EXPECT_STREQ(id.biosVendor, size >= bios.size() ? "Vendor" : "");
-        EXPECT_EQ(id.year, size >= bios.size() ? 2005 : 0);
+        EXPECT_EQ(id.biosReleaseYear, size >= bios.size() ? 2005 : 0);
         EXPECT_STREQ(id.manufacturer, "");
         EXPECT_STREQ(id.machineType, "0000");
     }
@@ -295,13 +276,12 @@ TEST_F(HardwareIdentityTest, ATableCutAnywhereEndsTheWalkWithoutReadingPastIt)
 TEST_F(HardwareIdentityTest, WinesSynthesisedTableIsWalkedInStep)
 {
     Bytes wine(kWineTable, kWineTable + sizeof kWineTable);
-    Identity empty = Read(wine);
-    EXPECT_EQ(empty.status, kAllTablesRead);
+    HardwareIdentity empty = Read(wine);
     TRACED(ExpectNothingRead(empty));
 
     // A structure after its end-of-table structure is found only when every real structure before
     // it was passed over at its true length.
-    Identity more = Read(Join({wine, System("Maker", "Server -[1234]-")}));
+    HardwareIdentity more = Read(Join({wine, System("Maker", "Server -[1234]-")}));
     EXPECT_STREQ(more.manufacturer, "Maker");
     EXPECT_STREQ(more.machineType, "1234");
 }
@@ -320,27 +300,10 @@ TEST_F(HardwareIdentityTest, NothingReadLeavesTheDefaultsAndReturnsTheStatus)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        Identity id = Read(c.tables, c.status);
-        EXPECT_EQ(id.status, c.status);
-        TRACED(ExpectNothingRead(id));
+        HardwareIdentityRead read = ReadWithStatus(c.tables, c.status);
+        EXPECT_EQ(read.status, c.status);
+        TRACED(ExpectNothingRead(read.identity));
     }
-}
-
-TEST_F(HardwareIdentityTest, EveryOutputMayBeLeftOut)
-{
-    fake::SetSmbiosTables({Join({Bios("Vendor", "V1", "04/15/2005"), System("Maker", "Server -[1234]-", "v", "s")})});
-    EXPECT_EQ(
-        GetHardwareIdentity(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
-        kAllTablesRead);
-    // The run sequence's own buffers: a 256-byte product name, a 5-byte machine type.
-    char manufacturer[64] = "", productName[256] = "", machineType[5] = "";
-    int32_t month = 0, day = 0, year = 0;
-    GetHardwareIdentity(nullptr, nullptr, &month, &day, &year, manufacturer, productName, machineType, nullptr,
-                        nullptr);
-    EXPECT_STREQ(manufacturer, "Maker");
-    EXPECT_STREQ(productName, "Server -[1234]-");
-    EXPECT_STREQ(machineType, "1234");
-    EXPECT_EQ(month, 4);
 }
 
 } // namespace

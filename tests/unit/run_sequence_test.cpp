@@ -594,15 +594,16 @@ TEST_F(RunSequenceTest, ListedMachineTypesGetTheirFilesFromTheShortRoot)
 {
     struct Case {
         const char* product;
+        const char* machineType;
         bool touched;
     };
     // clang-format off
     const Case cases[] = {
-        {"Server X1 -[6231ABC]-", true},
-        {"-[5917]-",              true},
-        {"",                      false}, // machine type 0000
-        {"Server X9 -[1234]-",    false},
-        {"Server -[623",          false}, // "-[" without "]-": "Serv"
+        {"Server X1 -[6231ABC]-", "6231", true},
+        {"-[5917]-",              "5917", true},
+        {"",                      "0000", false},
+        {"Server X9 -[1234]-",    "1234", false},
+        {"Server -[623",          "Serv", false}, // "-[" without "]-"
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -615,12 +616,15 @@ TEST_F(RunSequenceTest, ListedMachineTypesGetTheirFilesFromTheShortRoot)
         fake::AddFile("C:\\pkg\\cimom\\bin\\5917\\qpmreg.ini", "5917 settings");
         fake::AddFile(std::string(kRoot) + "\\cimom\\bin\\qpmreg.ini", "old");
         ASSERT_EQ(Run({"silent"}), 0);
+        EXPECT_TRUE(Logged(c.product[0] ? "Manufacturer: Maker" : "Manufacturer: ")); // no tables without a product
+        EXPECT_TRUE(Logged("ProductName: " + std::string(c.product)));
+        EXPECT_TRUE(Logged("Model: " + std::string(c.machineType)));
         if (!c.touched) {
             EXPECT_TRUE(fake::DelayedDeletes().empty());
             EXPECT_TRUE(fake::Copies().empty());
             continue;
         }
-        std::string type = std::string(c.product).substr(std::string(c.product).find("-[") + 2, 4);
+        const std::string type = c.machineType;
         EXPECT_EQ(fake::DelayedDeletes(), std::vector<std::string>{"C:\\PROGRA~1\\Korvane\\Data\\Health.dat"});
         EXPECT_TRUE(Logged("Marked locked file C:\\PROGRA~1\\Korvane\\Data\\Health.dat for deletion"));
         ASSERT_EQ(fake::Copies().size(), 1u);
@@ -686,6 +690,7 @@ TEST_F(RunSequenceTest, ServiceLinesSayWhatBecameOfEachService)
         OsDword support, server;  // as the run finds them: running, or not installed
         bool supportStaysPending; // the support service takes the stop but never gets there
         bool supportStartsSlowly; // ... or takes the start but never gets there
+        bool managerWillNotClose; // the manager's handle will not close after the support service's stop
         int exit;
         std::vector<std::string> logged, notLogged;
     };
@@ -701,19 +706,23 @@ TEST_F(RunSequenceTest, ServiceLinesSayWhatBecameOfEachService)
     const std::string serverStopped = "Successfully stopped the Zentrik Korvane Server Program service";
     const std::string serverNotOpened =
         "The Zentrik Korvane Server Program service could not be opened; the installation goes on";
+    const std::string managerNotClosed = "Failed to close a handle to the SC Manager Database";
     const Case cases[] = {
         // clang-format off
-        {"both stop and the support service starts", kRunning, kRunning, false, false, 0,
+        {"both stop and the support service starts", kRunning, kRunning, false, false, false, 0,
          {supportStopped, serverStopped, supportStarted}, {supportStopping, serverNotOpened}},
         // Still stopping when the setup is done, it cannot take the start: the run fails, and says so.
-        {"support service still stopping",           kRunning, kRunning, true,  false, 1,
+        {"support service still stopping",           kRunning, kRunning, true,  false, false, 1,
          {supportStopping, serverStopped, supportNotStarted}, {supportStopped}},
-        {"support service still starting",           kRunning, kRunning, false, true,  0,
+        {"support service still starting",           kRunning, kRunning, false, true,  false, 0,
          {supportStopped, supportStarting}, {supportStarted}},
-        {"server service not installed",             kRunning, kAbsent,  false, false, 0,
+        {"server service not installed",             kRunning, kAbsent,  false, false, false, 0,
          {supportStopped, serverNotOpened}, {serverStopped}},
-        {"support service not installed",            kAbsent,  kRunning, false, false, 0,
+        {"support service not installed",            kAbsent,  kRunning, false, false, false, 0,
          {supportNotOpened, serverStopped, supportNotOpenedAtStart}, {supportStopped, supportStarted}},
+        // The stop did its work: a manager handle that will not close is no service that could not be opened.
+        {"manager handle not closed after a stop",   kRunning, kRunning, false, false, true,  0,
+         {supportStopped, managerNotClosed, serverStopped, supportStarted}, {supportNotOpened}},
         // clang-format on
     };
     for (const Case& c : cases) {
@@ -730,6 +739,7 @@ TEST_F(RunSequenceTest, ServiceLinesSayWhatBecameOfEachService)
             slow.state = OS_SERVICE_STOPPED;
             fake::AddService("QRBIPC", slow);
         }
+        if (c.managerWillNotClose) fake::Fail("OsCloseServiceHandle", OS_ERROR_INVALID_HANDLE, 1);
         // The run goes on to the setup whatever became of the services.
         EXPECT_EQ(Run({"silent"}), c.exit);
         EXPECT_EQ(Programs().back(), kServerSetup);

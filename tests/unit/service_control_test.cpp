@@ -98,7 +98,8 @@ TEST_F(ServiceControlTest, StopReportsEachOutcomeInItsWords)
     const std::string noService = "The QRBIPC service does not exist as an installed service";
     const std::vector<std::string> stop = {"stop QRBIPC"};
     const std::vector<std::string> none;
-    const ServiceResult done = kServiceOperationDone, failed = kServiceControlFailed, handle = kServiceHandleFailed;
+    const ServiceResult done = kServiceOperationDone, failed = kServiceControlFailed, notOpened = kServiceNotOpened,
+                        notClosed = kServiceManagerNotClosed;
     const Case cases[] = {
         {"already stopped",
          true,
@@ -110,8 +111,8 @@ TEST_F(ServiceControlTest, StopReportsEachOutcomeInItsWords)
          none},
         {"stops", true, running, nullptr, 0, done, {opening, stopped}, stop},
         {"stays stop pending", true, staysPending, nullptr, 0, done, {opening, notStopped}, stop},
-        {"not installed", false, running, nullptr, 0, handle, {opening, noService}, none},
-        {"service cannot be opened", true, running, "OsOpenService", 0, handle, {opening, noService}, none},
+        {"not installed", false, running, nullptr, 0, notOpened, {opening, noService}, none},
+        {"service cannot be opened", true, running, "OsOpenService", 0, notOpened, {opening, noService}, none},
         {"manager cannot be opened", true, running, "OsOpenSCManager", 0, failed, {opening, kNoManager}, none},
         {"first status query fails", true, running, "OsQueryServiceStatus", 0, failed, {opening, kQueryFailed}, none},
         {"stop refused",
@@ -143,7 +144,7 @@ TEST_F(ServiceControlTest, StopReportsEachOutcomeInItsWords)
          running,
          "OsCloseServiceHandle",
          1,
-         handle,
+         notClosed,
          {opening, stopped, kCloseFailed},
          stop},
     };
@@ -155,10 +156,9 @@ TEST_F(ServiceControlTest, StopReportsEachOutcomeInItsWords)
 
 TEST_F(ServiceControlTest, StopAndStartTellWhatTheyDidToTheService)
 {
-    // opened, in the wanted state at the end, stop accepted by this call
-    const ServiceOutcome stoppedByThisCall = {true, true, true}, stillStopping = {true, false, true},
-                         foundStopped = {true, true, false}, notOpened = {false, false, false},
-                         untouched = {true, false, false}, running = {true, true, false};
+    // in the wanted state at the end, stop accepted by this call
+    const ServiceOutcome stoppedByThisCall = {true, true}, stillStopping = {false, true}, foundStopped = {true, false},
+                         notOpened = {false, false}, untouched = {false, false}, running = {true, false};
     const struct {
         const char* label;
         ServiceResult (*operation)(const char*, ServiceOutcome*);
@@ -189,9 +189,8 @@ TEST_F(ServiceControlTest, StopAndStartTellWhatTheyDidToTheService)
         fake::Reset();
         if (c.installed) fake::AddService(kService, c.setup);
         if (c.failCall) fake::Fail(c.failCall, OS_ERROR_ACCESS_DENIED, c.failSkip);
-        ServiceOutcome outcome = {!c.outcome.opened, !c.outcome.inWantedState, !c.outcome.stopAccepted};
+        ServiceOutcome outcome = {!c.outcome.inWantedState, !c.outcome.stopAccepted};
         c.operation(kService, &outcome);
-        EXPECT_EQ(outcome.opened, c.outcome.opened);
         EXPECT_EQ(outcome.inWantedState, c.outcome.inWantedState);
         EXPECT_EQ(outcome.stopAccepted, c.outcome.stopAccepted);
     }
@@ -199,7 +198,7 @@ TEST_F(ServiceControlTest, StopAndStartTellWhatTheyDidToTheService)
 
 TEST_F(ServiceControlTest, NotInstalledMessageNamesTheServiceInFull)
 {
-    EXPECT_EQ(StopService("QRBSERVER", nullptr), kServiceHandleFailed);
+    EXPECT_EQ(StopService("QRBSERVER", nullptr), kServiceNotOpened);
     std::vector<std::string> log = LogMessages(kInstallerLog);
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[1], "The QRBSERVER service does not exist as an installed service");
@@ -215,7 +214,8 @@ TEST_F(ServiceControlTest, StartReportsEachOutcomeInItsWords)
     const std::string startFailed = "Failed to start service";
     const std::vector<std::string> start = {"start QRBIPC"};
     const std::vector<std::string> none;
-    const ServiceResult done = kServiceOperationDone, failed = kServiceControlFailed, handle = kServiceHandleFailed;
+    const ServiceResult done = kServiceOperationDone, failed = kServiceControlFailed, notOpened = kServiceNotOpened,
+                        notClosed = kServiceManagerNotClosed;
     const Case cases[] = {
         {"already running",
          true,
@@ -234,7 +234,7 @@ TEST_F(ServiceControlTest, StartReportsEachOutcomeInItsWords)
          done,
          {startFailed},
          start},
-        {"not installed", false, stopped, nullptr, 0, handle, {"Failed to open a handle to the Service"}, none},
+        {"not installed", false, stopped, nullptr, 0, notOpened, {"Failed to open a handle to the Service"}, none},
         {"manager cannot be opened", true, stopped, "OsOpenSCManager", 0, failed, {kNoManager}, none},
         {"first status query fails", true, stopped, "OsQueryServiceStatus", 0, failed, {kQueryFailed}, none},
         {"start refused", true, Refusing(OS_SERVICE_STOPPED), nullptr, 0, failed, {startFailed}, start},
@@ -251,7 +251,7 @@ TEST_F(ServiceControlTest, StartReportsEachOutcomeInItsWords)
          stopped,
          "OsCloseServiceHandle",
          1,
-         handle,
+         notClosed,
          {started, kCloseFailed},
          start},
     };

@@ -1,6 +1,6 @@
 // Drives the hardware-identity read and the two WMI classes for the end-to-end tests, and prints
 // what they returned as "name=value" lines (HRESULTs as 0x%08lX):
-//   wmi_driver identity                 GetHardwareIdentity with every output given
+//   wmi_driver identity                 GetHardwareIdentity, every field of what it read
 //   wmi_driver connect PATH [CLASS]     Start, Connect to PATH, and enumerate CLASS
 //   wmi_driver start-after-mta          Start on a thread that is already a multithreaded apartment
 //   wmi_driver start-on-sta             Start on a thread that is a single-threaded apartment
@@ -32,17 +32,14 @@ HRESULT Probe(DWORD mode)
 
 int Identity()
 {
-    char biosVendor[64] = "unchanged", biosVersion[16] = "unchanged", manufacturer[64] = "unchanged";
-    char productName[256] = "unchanged", machineType[5] = "none", version[16] = "unchanged";
-    char serialNumber[64] = "unchanged";
-    int32_t month = -7, day = -7, year = -7;
-    long status = GetHardwareIdentity(biosVendor, biosVersion, &month, &day, &year, manufacturer, productName,
-                                      machineType, version, serialNumber);
-    PrintStatus("status", status);
-    printf("biosVendor=%s\nbiosVersion=%s\ndate=%d/%d/%d\n", biosVendor, biosVersion, static_cast<int>(month),
-           static_cast<int>(day), static_cast<int>(year));
-    printf("manufacturer=%s\nproductName=%s\nmachineType=%s\nversion=%s\nserialNumber=%s\n", manufacturer, productName,
-           machineType, version, serialNumber);
+    const HardwareIdentityRead read = GetHardwareIdentity();
+    const HardwareIdentity& id = read.identity;
+    PrintStatus("status", read.status);
+    printf("biosVendor=%s\nbiosVersion=%s\ndate=%d/%d/%d\n", id.biosVendor, id.biosVersion,
+           static_cast<int>(id.biosReleaseMonth), static_cast<int>(id.biosReleaseDay),
+           static_cast<int>(id.biosReleaseYear));
+    printf("manufacturer=%s\nproductName=%s\nmachineType=%s\nversion=%s\nserialNumber=%s\n", id.manufacturer,
+           id.productName, id.machineType, id.version, id.serialNumber);
     // Nothing of COM outlives the read: the thread takes either apartment mode afterwards.
     PrintStatus("probe", Probe(COINIT_APARTMENTTHREADED));
     return 0;
