@@ -18,7 +18,7 @@ struct ProgramWord {
 
 } // namespace
 
-static ProgramWord SplitProgramWord(const char* command)
+[[nodiscard]] static ProgramWord SplitProgramWord(const char* command)
 {
     while (*command == ' ' || *command == '\t')
         ++command;
@@ -45,7 +45,8 @@ void ProgramFileName(const char* command, char* name, size_t size)
     CopyTextPart(name, size, begin, static_cast<size_t>(word.program + word.length - begin));
 }
 
-bool QuoteProgramInDirectory(char* commandLine, size_t size, const char* directory, const char* command)
+// "\"<directory>\\<program>\"<rest>" from "<program><rest>". Returns false when it does not fit.
+[[nodiscard]] static bool QuoteProgramInDirectory(char* commandLine, size_t size, const char* directory, const char* command)
 {
     ProgramWord word = SplitProgramWord(command);
     // The opening quote, the directory with its one closing backslash, then the program and the rest.
@@ -56,7 +57,8 @@ bool QuoteProgramInDirectory(char* commandLine, size_t size, const char* directo
                       word.rest);
 }
 
-bool RunChildAndWait(char* commandLine, const char* workingDirectory, OsDword* exitCode)
+// Returns false when the child could not be created: the last error is then CreateProcess's own.
+[[nodiscard]] static bool RunChildAndWait(char* commandLine, const char* workingDirectory, OsDword* exitCode)
 {
     OsProcessInformation process;
     memset(&process, 0, sizeof process);

@@ -10,17 +10,17 @@
 // it. The environment is never asked: started without "windir", a program would name these files
 // relative to its current directory, and started with another value, in a folder of its starter's
 // choosing; either way it would run the msiexec found there with administrator rights.
-bool GetWindowsDirectoryPath(char* directory, size_t size);
+[[nodiscard]] bool GetWindowsDirectoryPath(char* directory, size_t size);
 
 // The system directory, the Windows directory and "system32": where both programs start the Windows
 // Installer from.
-bool GetSystemDirectoryPath(char* directory, size_t size);
+[[nodiscard]] bool GetSystemDirectoryPath(char* directory, size_t size);
 
 // The current directory (GetCurrentDirectoryA): the unpacked package folder, for the installer.
-bool GetCurrentDirectoryPath(char* directory, size_t size);
+[[nodiscard]] bool GetCurrentDirectoryPath(char* directory, size_t size);
 
 // The Windows Installer program in a system directory, "<system directory>\msiexec", as the installer
 // names it. (The maintenance tool's removal commands name "msiexec.exe" themselves.)
-bool GetMsiexecPath(const char* systemDirectory, char* path, size_t size);
+[[nodiscard]] bool GetMsiexecPath(const char* systemDirectory, char* path, size_t size);
 
 #endif

@@ -22,11 +22,11 @@ void UnpackGuid(const char* packed, char* guid, size_t size);
 
 // True when text is a packed GUID as the Windows Installer names its keys: exactly 32 hexadecimal
 // digits, in either letter case. Only such a text unpacks to a GUID.
-bool IsPackedGuid(const char* text);
+[[nodiscard]] bool IsPackedGuid(const char* text);
 
 // True when text is a braced GUID: exactly 38 characters, "{", hexadecimal digits in groups of 8, 4,
 // 4, 4 and 12 joined by "-", and "}". Only such a text may stand in a Windows Installer command line
 // as a product or patch code: any other would be read as switches of its own.
-bool IsBracedGuid(const char* text);
+[[nodiscard]] bool IsBracedGuid(const char* text);
 
 #endif

@@ -20,11 +20,11 @@ void Output::ShowOpenFailure() const
 {
     if (!OsCanShowDialog()) return;
     char message[kMessageSize];
-    FormatText(message, sizeof message,
+    (void)FormatText(message, sizeof message, // the names are short: it always fits
                "The %s application has encountered a problem opening the log file %s. Please contact your "
                "local Administrator or Zentrik technical support for further assistance with this error.",
                programName_, logFileName_);
-    OsMessageBox(nullptr, message, "Application Execution Error", OS_MB_OK | OS_MB_ICONERROR);
+    (void)OsMessageBox(nullptr, message, "Application Execution Error", OS_MB_OK | OS_MB_ICONERROR); // OK only
 }
 
 // The longest log line, its CR LF included. The longest message the programs write (the help text,
@@ -33,13 +33,13 @@ enum { kLogLineSize = 4096 };
 
 // Composes "<time stamp> - <message>" and its line end as the C runtime's text mode writes them:
 // every line break of the message, and the one that ends the line, become CR LF. Returns the length.
-static size_t ComposeLogLine(const char* message, char* line, size_t size)
+[[nodiscard]] static size_t ComposeLogLine(const char* message, char* line, size_t size)
 {
     OsSystemTime now;
     OsGetLocalTime(&now);
     // Seconds below ten padded on the right ("18:42:5  - "): every log ever written looks so, and
     // whatever reads the logs expects it.
-    FormatText(line, size, "%d/%d/%d %d:%d:%-2d - ", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
+    (void)FormatText(line, size, "%d/%d/%d %d:%d:%-2d - ", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
                now.wSecond);
     size_t length = strlen(line);
     const size_t room = size - 2; // the CR LF that ends the line always fits
@@ -76,7 +76,7 @@ void Output::Print(const char* text, bool endLine) const
         return;
     }
     char line[kMessageSize + 1];
-    FormatText(line, sizeof line, "%s\n", text);
+    (void)FormatText(line, sizeof line, "%s\n", text); // a message is at most kMessageSize
     OsWriteStdout(line, strlen(line));
 }
 
@@ -105,7 +105,7 @@ void Output::Format(std::initializer_list<Channel> channels, const char* format,
     char message[kMessageSize];
     va_list arguments;
     va_start(arguments, format);
-    FormatTextV(message, sizeof message, format, arguments);
+    (void)FormatTextV(message, sizeof message, format, arguments); // cut to fit: still worth telling
     va_end(arguments);
     Write(channels, message);
 }
@@ -115,7 +115,7 @@ void Output::LogFormat(const char* format, ...)
     char message[kMessageSize];
     va_list arguments;
     va_start(arguments, format);
-    FormatTextV(message, sizeof message, format, arguments);
+    (void)FormatTextV(message, sizeof message, format, arguments); // cut to fit: still worth telling
     va_end(arguments);
     Log(message);
 }
@@ -123,5 +123,6 @@ void Output::LogFormat(const char* format, ...)
 void Output::LogAndShow(const char* logText, const Dialog& dialog)
 {
     Log(logText);
-    if (OsCanShowDialog()) OsMessageBox(nullptr, dialog.text, dialog.caption, OS_MB_OK | dialog.icon);
+    // The box has one button, OK: however it closes, the program goes on.
+    if (OsCanShowDialog()) (void)OsMessageBox(nullptr, dialog.text, dialog.caption, OS_MB_OK | dialog.icon);
 }

@@ -18,10 +18,10 @@ template <typename T, size_t N> constexpr size_t CountOf(const T (&)[N]) { retur
 
 // Copies source into destination (size bytes). Returns false when it does not fit; the destination
 // is then left untouched.
-bool CopyText(char* destination, size_t size, const char* source);
+[[nodiscard]] bool CopyText(char* destination, size_t size, const char* source);
 
 // Copies as much of source as fits into destination (size bytes, at least 1), always NUL-terminated.
-// Returns false when the text was cut.
+// Returns false when the text was cut; a caller that wants the text cut to fit may ignore it.
 bool CopyTextCut(char* destination, size_t size, const char* source);
 
 // CopyTextCut of the first length characters of source (fewer when source ends before).
@@ -29,21 +29,21 @@ bool CopyTextPart(char* destination, size_t size, const char* source, size_t len
 
 // Appends text to the NUL-terminated buffer (size bytes). Returns false when the result would not
 // fit; the buffer is then left untouched.
-bool AppendText(char* buffer, size_t size, const char* text);
+[[nodiscard]] bool AppendText(char* buffer, size_t size, const char* text);
 
 // printf-style formatting into buffer (size bytes). Returns false when the text did not fit; the
 // buffer then holds as much as fits, NUL-terminated.
-bool FormatText(char* buffer, size_t size, const char* format, ...) TEXT_PRINTF_FORMAT(3, 4);
-bool FormatTextV(char* buffer, size_t size, const char* format, va_list arguments) TEXT_PRINTF_FORMAT(3, 0);
+[[nodiscard]] bool FormatText(char* buffer, size_t size, const char* format, ...) TEXT_PRINTF_FORMAT(3, 4);
+[[nodiscard]] bool FormatTextV(char* buffer, size_t size, const char* format, va_list arguments) TEXT_PRINTF_FORMAT(3, 0);
 
 // Compares two texts without regard to letter case (ASCII), as _stricmp does: <0, 0, >0.
-int CompareIgnoreCase(const char* a, const char* b);
+[[nodiscard]] int CompareIgnoreCase(const char* a, const char* b);
 
 // Converts the text to lower case in place (ASCII), as _strlwr does.
 void LowerInPlace(char* text);
 
 // Joins a directory and a relative path with exactly one backslash. Returns false when the result
 // does not fit path (size bytes).
-bool JoinPath(char* path, size_t size, const char* directory, const char* relative);
+[[nodiscard]] bool JoinPath(char* path, size_t size, const char* directory, const char* relative);
 
 #endif

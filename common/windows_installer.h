@@ -18,7 +18,7 @@ enum {
 };
 
 // Whether the code reports success: 0, 1641 or 3010.
-bool IsInstallerSuccess(OsDword exitCode);
+[[nodiscard]] bool IsInstallerSuccess(OsDword exitCode);
 
 // The records are below HKEY_LOCAL_MACHINE, in the 64-bit registry view of a 64-bit Windows: a 32-bit
 // program reads them with KEY_WOW64_64KEY (which a 32-bit Windows ignores). Below the path is one key

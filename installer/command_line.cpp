@@ -47,7 +47,7 @@ struct MsiLog {
 
 // The position (1 to argc-1) of the first argument equal to word, letter case ignored; 0 when none
 // is (always 0 when argc is 1 or less).
-static int FindArgument(int argc, char* argv[], const char* word)
+[[nodiscard]] static int FindArgument(int argc, char* argv[], const char* word)
 {
     for (int i = 1; i < argc; ++i)
         if (CompareIgnoreCase(argv[i], word) == 0) return i;
@@ -62,7 +62,7 @@ template <size_t N> static bool IsListed(const char* argument, const char* const
 }
 
 // Copies an argument into the scratch buffer in lower case. Returns false for one too long to hold.
-static bool LowerCopy(const char* argument, char* scratch, size_t size)
+[[nodiscard]] static bool LowerCopy(const char* argument, char* scratch, size_t size)
 {
     if (!CopyText(scratch, size, argument)) return false;
     LowerInPlace(scratch);
@@ -71,18 +71,18 @@ static bool LowerCopy(const char* argument, char* scratch, size_t size)
 
 // Whether the argument holds "log=", letter case ignored. One too long to hold holds no log path.
 // Anywhere in the word, so catalog=x is a log word too, as it has always been: command lines in use rely on it.
-static bool HoldsLogWord(const char* argument)
+[[nodiscard]] static bool HoldsLogWord(const char* argument)
 {
     char scratch[kMaxArgumentLength + 1];
     return LowerCopy(argument, scratch, sizeof scratch) && strstr(scratch, "log=") != nullptr;
 }
 
-static bool IsRebootWord(const char* argument)
+[[nodiscard]] static bool IsRebootWord(const char* argument)
 {
     return CompareIgnoreCase(argument, "forcereboot") == 0 || CompareIgnoreCase(argument, "noreboot") == 0;
 }
 
-static bool IsRefusedWord(const char* argument)
+[[nodiscard]] static bool IsRefusedWord(const char* argument)
 {
     return !IsListed(argument, kPlainWords) && !IsListed(argument, kHelpWords) && !IsRebootWord(argument) &&
            !HoldsLogWord(argument);
@@ -90,7 +90,7 @@ static bool IsRefusedWord(const char* argument)
 
 // Every word is looked at, so that the reboot words are all taken in, whatever their order. Returns
 // whether every word was accepted.
-static bool AcceptsEveryArgument(int argc, char* argv[], InstallOptions* options)
+[[nodiscard]] static bool AcceptsEveryArgument(int argc, char* argv[], InstallOptions* options)
 {
     bool valid = true;
     for (int i = 1; i < argc; ++i) {
@@ -114,18 +114,18 @@ static void ListWords(char* argv[], int first, int last, bool (*test)(const char
     words[0] = 0;
     for (int i = first; i < last; ++i) {
         size_t length = strlen(words);
-        if (test(argv[i])) FormatText(words + length, size - length, " \"%s\"", argv[i]);
+        if (test(argv[i])) (void)FormatText(words + length, size - length, " \"%s\"", argv[i]); // cut to fit
     }
 }
 
 // A refused command line is logged with the dialog's text and the words refused, before the dialog:
 // the log then says why even while the dialog waits, or where no one can see it. The run goes no
 // further.
-static CommandLineResult RefuseCommandLine(Output& output, const char* text, const char* words)
+[[nodiscard]] static CommandLineResult RefuseCommandLine(Output& output, const char* text, const char* words)
 {
     char line[kMessageSize + kRefusedWordsSize];
     if (words[0])
-        FormatText(line, sizeof line, "%s Words refused:%s", text, words);
+        (void)FormatText(line, sizeof line, "%s Words refused:%s", text, words); // sized for both
     else
         CopyTextCut(line, sizeof line, text);
     output.LogAndShow(line, Dialog{text, kParametersCaption, OS_MB_ICONERROR});
@@ -166,7 +166,7 @@ static void SplitPath(const char* value, PathParts* parts)
 // drive (or stays a network or one-letter relative path); a bare name goes into the Windows
 // directory; nothing gives the default name there; ".log" is added to a value with no extension
 // unless the path holds ".log" already. Returns false when the path does not fit path (size bytes).
-static bool BuildMsiLogPath(const char* value, const char* windowsDirectory, char* path, size_t size)
+[[nodiscard]] static bool BuildMsiLogPath(const char* value, const char* windowsDirectory, char* path, size_t size)
 {
     if (strlen(value) > kMaxArgumentLength) return false;
     PathParts parts;
@@ -201,7 +201,7 @@ static bool BuildMsiLogPath(const char* value, const char* windowsDirectory, cha
 // Windows Installer, which reads a path with a blank as two words unless it is quoted; inside the /V
 // argument a quote is written backslash-quote, and backslashes right before one are doubled, as the C
 // runtime reads them. Returns false when the result does not fit argument (size bytes).
-static bool QuoteMsiLogPath(const char* path, char* argument, size_t size)
+[[nodiscard]] static bool QuoteMsiLogPath(const char* path, char* argument, size_t size)
 {
     if (strpbrk(path, " \t") == nullptr) return CopyText(argument, size, path);
     size_t length = strlen(path);
@@ -213,7 +213,7 @@ static bool QuoteMsiLogPath(const char* path, char* argument, size_t size)
 
 // The position of the first word holding "log=", or 0 when none does. The word check has refused
 // every word too long to look into.
-static int FindLogWord(int argc, char* argv[])
+[[nodiscard]] static int FindLogWord(int argc, char* argv[])
 {
     for (int i = 1; i < argc; ++i)
         if (HoldsLogWord(argv[i])) return i;
@@ -222,7 +222,7 @@ static int FindLogWord(int argc, char* argv[])
 
 // Builds the log path from the word at logWord, or the default name in the Windows directory, into
 // path (size bytes). Returns false when it cannot be held.
-static bool FindMsiLogPath(char* argv[], int logWord, char* path, size_t size)
+[[nodiscard]] static bool FindMsiLogPath(char* argv[], int logWord, char* path, size_t size)
 {
     char windowsDirectory[256];
     if (!GetWindowsDirectoryPath(windowsDirectory, sizeof windowsDirectory)) return false;
@@ -234,7 +234,7 @@ static bool FindMsiLogPath(char* argv[], int logWord, char* path, size_t size)
 
 // The first word holding "log=" chooses the Windows Installer log path. A path holding a double quote
 // cannot be passed on, and one too long for msiArguments cannot either: both are refused (false).
-static bool ChooseMsiLogPath(char* argv[], int logWord, MsiLog* log)
+[[nodiscard]] static bool ChooseMsiLogPath(char* argv[], int logWord, MsiLog* log)
 {
     return FindMsiLogPath(argv, logWord, log->path, sizeof log->path) && strchr(log->path, '"') == nullptr &&
            QuoteMsiLogPath(log->path, log->argument, sizeof log->argument);
@@ -245,8 +245,9 @@ static void ShowHelp(Output& output)
 {
     char dialogText[kHelpDialogLength + 1];
     char logText[kHelpLogLength + 1];
-    BuildHelpDialogText(dialogText, sizeof dialogText);
-    BuildHelpLogText(logText, sizeof logText);
+    // Sized for the texts, which are fixed.
+    (void)BuildHelpDialogText(dialogText, sizeof dialogText);
+    (void)BuildHelpLogText(logText, sizeof logText);
     output.LogAndShow(logText, Dialog{dialogText, kParametersCaption, OS_MB_ICONINFORMATION});
 }
 
@@ -272,15 +273,15 @@ static void SettleOptions(Output& output, int argc, char* argv[], const char* ms
         userInterface = "/qn ";
         output.Log("No one can see this desktop: the Windows Installer runs with no user interface");
     }
-    AppendText(arguments, size, userInterface);
+    (void)AppendText(arguments, size, userInterface);
     // A run that no one watches never restarts unasked; an interactive run without a reboot word
     // restarts, as the patch always has, with someone there to see it.
     if (!options->forceReboot && !IsInteractive(options)) options->noReboot = true;
     if (options->noReboot) {
-        AppendText(arguments, size, "REBOOT=ReallySuppress ");
+        (void)AppendText(arguments, size, "REBOOT=ReallySuppress ");
         output.Log("No reboot after install");
     } else {
-        AppendText(arguments, size, "REBOOT=Force ");
+        (void)AppendText(arguments, size, "REBOOT=Force ");
         output.Log("Reboot after install");
     }
     if (FindArgument(argc, argv, "donotstopservices") || FindArgument(argc, argv, "nostopservices")) {
@@ -288,14 +289,14 @@ static void SettleOptions(Output& output, int argc, char* argv[], const char* ms
         output.Log("Services will not be stopped during the install");
     }
     if (FindArgument(argc, argv, "verbose")) {
-        AppendText(arguments, size, "/Lv+ ");
-        AppendText(arguments, size, msiLogArgument);
-        AppendText(arguments, size, " ");
+        (void)AppendText(arguments, size, "/Lv+ ");
+        (void)AppendText(arguments, size, msiLogArgument);
+        (void)AppendText(arguments, size, " ");
         output.Log("Verbose logging enabled");
     } else {
-        AppendText(arguments, size, FindArgument(argc, argv, "debug") ? "/L*v+ " : "/L+ ");
-        AppendText(arguments, size, msiLogArgument);
-        AppendText(arguments, size, " ");
+        (void)AppendText(arguments, size, FindArgument(argc, argv, "debug") ? "/L*v+ " : "/L+ ");
+        (void)AppendText(arguments, size, msiLogArgument);
+        (void)AppendText(arguments, size, " ");
         // Said of the plain logging switch too, as the log always has: readers of the log look for it.
         output.Log("Debug logging enabled");
     }

@@ -6,7 +6,7 @@
 #include "common/output.h"
 #include "installer/install_options.h"
 
-enum class CommandLineResult {
+enum class [[nodiscard]] CommandLineResult {
     kAccepted, // the run goes on with the options filled (msiArguments leaves room for PATCH_PROPERTY)
     kRefused,  // a word refused, or the reboot words together: logged, and its dialog shown
     kHelpShown,

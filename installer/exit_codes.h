@@ -8,13 +8,13 @@
 
 // The installer's own exit codes. Under "msiexitcodes" a run exits with the Windows Installer's codes
 // (common/windows_installer.h) instead, held as they are.
-enum InstallExitCode : int {
+enum [[nodiscard]] InstallExitCode : int {
     kInstallSucceeded = 0,              // installed
     kInstallFailed = 1,                 // refused or failed; also after the help and on a machine that has the patch
     kInstallMachineTypeStepFailed = -1, // installed, but a machine-type file could not be replaced
 };
 
-enum class RunOutcome {
+enum class [[nodiscard]] RunOutcome {
     kInstalled,
     kInstalledRestartNeeded,  // the setup asked for a restart, or a file goes at the next start
     kInstalledRestartStarted, // the setup started a restart

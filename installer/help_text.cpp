@@ -51,7 +51,7 @@ static const char* const kLogPieces[] = {
     "all qxFix arguments.",
 };
 
-static bool JoinPieces(const char* const* pieces, size_t count, char* buffer, size_t size)
+[[nodiscard]] static bool JoinPieces(const char* const* pieces, size_t count, char* buffer, size_t size)
 {
     size_t length = 0;
     for (size_t i = 0; i < count; ++i)
@@ -59,7 +59,7 @@ static bool JoinPieces(const char* const* pieces, size_t count, char* buffer, si
     if (length >= size) return false;
     buffer[0] = 0;
     for (size_t i = 0; i < count; ++i)
-        AppendText(buffer, size, pieces[i]);
+        (void)AppendText(buffer, size, pieces[i]); // the length was checked above
     for (char* c = buffer; *c; ++c) {
         if (*c == '~') *c = '\n';
         if (*c == '@') *c = '\t';

@@ -9,7 +9,7 @@ enum { kHelpDialogLength = 1195, kHelpLogLength = 1030 };
 
 // Each fills buffer (at least length + 1 bytes) with its text. Returns false when the buffer is too
 // small (it is then left untouched).
-bool BuildHelpDialogText(char* buffer, size_t size);
-bool BuildHelpLogText(char* buffer, size_t size);
+[[nodiscard]] bool BuildHelpDialogText(char* buffer, size_t size);
+[[nodiscard]] bool BuildHelpLogText(char* buffer, size_t size);
 
 #endif

@@ -18,6 +18,6 @@ struct InstallOptions {
 void InitInstallOptions(InstallOptions* options);
 
 // An interactive run is neither silent nor unattended.
-bool IsInteractive(const InstallOptions* options);
+[[nodiscard]] bool IsInteractive(const InstallOptions* options);
 
 #endif

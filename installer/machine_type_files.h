@@ -5,7 +5,7 @@
 
 #include "common/output.h"
 
-enum class MachineTypeFiles {
+enum class [[nodiscard]] MachineTypeFiles {
     kNotNeeded,        // the machine type needs neither file
     kReplaced,         // both steps worked: the health data goes at the next start of Windows
     kReplacementFailed // a step failed, and was logged

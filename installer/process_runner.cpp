@@ -18,8 +18,9 @@ static void ReportCreateFailure(Output& output, const char* commandLine, OsDword
 {
     char message[sizeof kFailurePrefix + kCommandLineSize];
     char line[sizeof message + sizeof " (Windows error 4294967295)"];
-    FormatText(message, sizeof message, "%s%s", kFailurePrefix, commandLine);
-    FormatText(line, sizeof line, "%s (Windows error %lu)", message, static_cast<unsigned long>(error));
+    // Sized for the longest command line: both always fit.
+    (void)FormatText(message, sizeof message, "%s%s", kFailurePrefix, commandLine);
+    (void)FormatText(line, sizeof line, "%s (Windows error %lu)", message, static_cast<unsigned long>(error));
     output.LogAndShow(line, Dialog{message, "Failed to create process", OS_MB_ICONERROR});
 }
 

@@ -9,7 +9,7 @@ static const OsDword kReadBufferSize = 1024;
 
 // Reads the value (size bytes, as the size query gave it) and copies it as text into the
 // destination. Returns OS_ERROR_SUCCESS or an error code; the destination is written only on success.
-static long ReadValueAsText(OsKey key, const char* valueName, OsDword size, char* destination, size_t destinationSize)
+[[nodiscard]] static long ReadValueAsText(OsKey key, const char* valueName, OsDword size, char* destination, size_t destinationSize)
 {
     uint8_t data[kReadBufferSize];
     // The text needs a NUL inside the buffer, so data that fills it whole does not fit.
@@ -30,7 +30,7 @@ static long ReadValueAsText(OsKey key, const char* valueName, OsDword size, char
 // Opens subKey below root for reading in the view given, into *key, and asks the value's size into
 // *size. Returns the registry's result; *key holds the open key when it is OS_ERROR_SUCCESS or the
 // size query's own error.
-static long OpenAndQuerySize(OsKey root, const char* subKey, const char* valueName, RegistryView view,
+[[nodiscard]] static long OpenAndQuerySize(OsKey root, const char* subKey, const char* valueName, RegistryView view,
                              ScopedRegistryKey* key, OsDword* size)
 {
     OsKey opened = nullptr;

@@ -17,7 +17,7 @@ enum RegistryView { kProgramView = 0, kNativeView = OS_KEY_WOW64_64KEY };
 // terminated inside the buffer. Every value type is read as text. Returns OS_ERROR_SUCCESS, or the
 // registry's own error code; a value that does not fit the destination (or the 1024-byte read
 // buffer) is a failed read too (OS_ERROR_MORE_DATA). On any failure the destination is left untouched.
-int ReadRegistryString(OsKey root, const char* subKey, const char* valueName, char* destination, size_t destinationSize,
+[[nodiscard]] int ReadRegistryString(OsKey root, const char* subKey, const char* valueName, char* destination, size_t destinationSize,
                        RegistryView view = kProgramView);
 
 // Whether the value is there below root, in the view given, whatever its type and however long its

@@ -17,7 +17,7 @@ bool ClaimSingleRun(ScopedKernelHandle* held)
 
 // A mutex that cannot be opened for another reason than its absence (access denied: made by an
 // account this one may not open) exists all the same.
-static bool IsWindowsInstallerBusy()
+[[nodiscard]] static bool IsWindowsInstallerBusy()
 {
     ScopedKernelHandle mutex(OsOpenMutex(kWindowsInstallerMutex));
     return mutex.IsValid() || OsGetLastError() != OS_ERROR_FILE_NOT_FOUND;

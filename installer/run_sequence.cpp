@@ -64,7 +64,7 @@ static const OsDword kNoOtherSuccess = 0;
 // success code, or with alsoSuccess when that is not kNoOtherSuccess. A program that ran and failed
 // is logged with its code; one that could not be started has been reported by RunProcess. The exit
 // code is left in *exitCode.
-static bool RunSucceeded(Output& output, const char* command, CommandPlace place, OsDword alsoSuccess, OsDword* exitCode)
+[[nodiscard]] static bool RunSucceeded(Output& output, const char* command, CommandPlace place, OsDword alsoSuccess, OsDword* exitCode)
 {
     *exitCode = kExitCodeUnknown;
     if (!RunProcess(output, command, place, exitCode)) return false;
@@ -78,7 +78,7 @@ static bool RunSucceeded(Output& output, const char* command, CommandPlace place
 // The product root, and the short form that the file paths are built from. When no short form can
 // be had, the long root serves: a path must never be built on an empty root, so an empty Root is no
 // root at all.
-static bool ReadProductRoot(Output& output, char* productRoot, size_t rootSize, char* shortRoot, size_t shortSize)
+[[nodiscard]] static bool ReadProductRoot(Output& output, char* productRoot, size_t rootSize, char* shortRoot, size_t shortSize)
 {
     if (ReadRegistryString(OS_HKEY_LOCAL_MACHINE, PRODUCT_KEY, "Root", productRoot, rootSize) != OS_ERROR_SUCCESS ||
         productRoot[0] == 0) {
@@ -87,32 +87,33 @@ static bool ReadProductRoot(Output& output, char* productRoot, size_t rootSize, 
     }
     output.LogFormat("Zentrik Korvane root directory: %s", productRoot);
     OsDword length = OsGetShortPathName(productRoot, shortRoot, kShortRootSize);
-    if (length == 0 || length >= kShortRootSize || length >= shortSize) CopyText(shortRoot, shortSize, productRoot);
+    // The caller sizes both buffers alike, so the long root fits.
+    if (length == 0 || length >= kShortRootSize || length >= shortSize) (void)CopyText(shortRoot, shortSize, productRoot);
     return true;
 }
 
 // Whether the value is there, whatever it holds and however long.
-static bool IsPresent(const char* key, const char* value)
+[[nodiscard]] static bool IsPresent(const char* key, const char* value)
 {
     return IsRegistryValuePresent(OS_HKEY_LOCAL_MACHINE, key, value);
 }
 
 // Only this one product version takes the patch; the refusal is shown in every mode, because going on
 // with another version would damage the product.
-static bool IsProductVersionAccepted(Output& output)
+[[nodiscard]] static bool IsProductVersionAccepted(Output& output)
 {
     char version[16];
     char message[kMessageSize];
     if (ReadRegistryString(OS_HKEY_LOCAL_MACHINE, PRODUCT_KEY, "Version", version, sizeof version) !=
             OS_ERROR_SUCCESS ||
         version[0] == 0) {
-        CopyText(message, sizeof message,
+        (void)CopyText(message, sizeof message, // fixed text, shorter than the buffer
                  "ERROR: The upgrade patch cannot be installed because Korvane " PRODUCT_VERSION
                  " is missing.  Installation aborted.");
     } else {
         output.LogFormat("Current Version: %s", version);
         if (strcmp(version, PRODUCT_VERSION) == 0) return true;
-        FormatText(message, sizeof message,
+        (void)FormatText(message, sizeof message, // a version of 15 characters at most: it fits
                    "ERROR: This patch updates Korvane " PRODUCT_VERSION " and you have Korvane %s installed.  Please "
                    "verify that you have the correct upgrade patch.  Installation aborted.",
                    version);
@@ -123,12 +124,12 @@ static bool IsProductVersionAccepted(Output& output)
 
 // Whether the prior emergency fix is installed: the Windows Installer records its package below its
 // UserData tree, under the packed product code.
-static bool IsPriorFixInstalled()
+[[nodiscard]] static bool IsPriorFixInstalled()
 {
     char packed[kPackedGuidLength + 1];
     char caInstallPropertiesKey[256];
     PackGuid(kPriorFixProductCode, packed, sizeof packed);
-    FormatText(caInstallPropertiesKey, sizeof caInstallPropertiesKey,
+    (void)FormatText(caInstallPropertiesKey, sizeof caInstallPropertiesKey, // fixed lengths: it fits
                INSTALLER_USER_DATA_PATH INSTALLER_MACHINE_ACCOUNT "\\Products\\%s\\InstallProperties", packed);
     // The bare product-code key right below HKEY_LOCAL_MACHINE, which Windows never makes, is read
     // too, because the fix's own installers have always looked there.
@@ -140,7 +141,7 @@ static bool IsPriorFixInstalled()
 // the middle of the run: the setup's own reboot property decides the restart at the end. "Product not
 // installed" means there was nothing left to remove. Returns false when it could not be removed; the
 // removal's exit code is then in *exitCode (kExitCodeUnknown when it did not run).
-static bool RemovePriorFix(Output& output, const InstallOptions* options, OsDword* exitCode)
+[[nodiscard]] static bool RemovePriorFix(Output& output, const InstallOptions* options, OsDword* exitCode)
 {
     *exitCode = kExitCodeUnknown;
     if (!IsPriorFixInstalled()) return true;
@@ -164,7 +165,7 @@ static bool RemovePriorFix(Output& output, const InstallOptions* options, OsDwor
 // failed service control ends the run: a service that is not installed leaves nothing running that
 // the setup could trip over, and one still stopping is given the time the setup takes. The log says
 // which of these it was.
-static bool StopProductService(Output& output, const ProductService& service, bool* stoppedByThisRun)
+[[nodiscard]] static bool StopProductService(Output& output, const ProductService& service, bool* stoppedByThisRun)
 {
     ServiceOutcome outcome;
     ServiceResult result = StopNamedService(output, service.name, &outcome);
@@ -187,7 +188,7 @@ static bool StopProductService(Output& output, const ProductService& service, bo
 
 // Starts one service. Only a failed service control counts as a failure, as for the stop; the log
 // says whether the service is running.
-static bool StartProductService(Output& output, const ProductService& service)
+[[nodiscard]] static bool StartProductService(Output& output, const ProductService& service)
 {
     ServiceOutcome outcome;
     ServiceResult result = StartNamedService(output, service.name, &outcome);
@@ -207,7 +208,7 @@ static bool StartProductService(Output& output, const ProductService& service)
 
 // The support service, and the server service on a server. Returns false when one could not be
 // stopped; stopped then holds what was stopped before that.
-static bool StopProductServices(Output& output, bool isServer, ServicesStopped* stopped)
+[[nodiscard]] static bool StopProductServices(Output& output, bool isServer, ServicesStopped* stopped)
 {
     if (!StopProductService(output, kSupportService, &stopped->support)) return false;
     return !isServer || StopProductService(output, kServerService, &stopped->server);
@@ -215,7 +216,7 @@ static bool StopProductServices(Output& output, bool isServer, ServicesStopped* 
 
 // Starts again, support service first, each service this run stopped. Returns false when one of them
 // could not be started.
-static bool StartServicesStoppedByThisRun(Output& output, const ServicesStopped& stopped)
+[[nodiscard]] static bool StartServicesStoppedByThisRun(Output& output, const ServicesStopped& stopped)
 {
     bool started = true;
     if (stopped.support && !StartProductService(output, kSupportService)) started = false;
@@ -224,25 +225,26 @@ static bool StartServicesStoppedByThisRun(Output& output, const ServicesStopped&
 }
 
 // A run that gives up after the services were stopped leaves them as it found them.
-static RunOutcome GiveUpAfterStoppingServices(Output& output, const ServicesStopped& stopped, RunOutcome outcome)
+[[nodiscard]] static RunOutcome GiveUpAfterStoppingServices(Output& output, const ServicesStopped& stopped, RunOutcome outcome)
 {
-    StartServicesStoppedByThisRun(output, stopped);
+    (void)StartServicesStoppedByThisRun(output, stopped); // the outcome stands; a failed start is logged
     return outcome;
 }
 
 // A Windows Installer that ended with "another installation is in progress" failed for now only: a
 // deployment system tries again later.
-static RunOutcome FailureOf(OsDword installerExitCode)
+[[nodiscard]] static RunOutcome FailureOf(OsDword installerExitCode)
 {
     return installerExitCode == kInstallerAnotherInstallation ? RunOutcome::kAnotherInstallation : RunOutcome::kFailed;
 }
 
 // The extra fix every server gets. Returns false when it could not be run or failed.
-static bool RunExtraFix(Output& output, const InstallOptions* options)
+[[nodiscard]] static bool RunExtraFix(Output& output, const InstallOptions* options)
 {
     char command[32];
     // -s -a -s, -s twice: the switches the extra fix has always been run with, which callers and scripts rely on.
-    FormatText(command, sizeof command, IsInteractive(options) ? "%s" : "%s -s -a -s", kExtraFixProgram);
+    (void)FormatText(command, sizeof command, // fixed text: it fits
+                     IsInteractive(options) ? "%s" : "%s -s -a -s", kExtraFixProgram);
     OsDword exitCode;
     if (RunSucceeded(output, command, kCommandInCurrentDirectory, kNoOtherSuccess, &exitCode)) return true;
     ReportFailure(output, options, "ERROR: Installation of " PATCH_NAME " efix failed.");
@@ -251,7 +253,7 @@ static bool RunExtraFix(Output& output, const InstallOptions* options)
 
 // The setup program for the machine's role ("Server" or "Agent"), with the Windows Installer text and
 // the patch's property as one quoted argument after /V. Returns what became of the installation.
-static RunOutcome RunSetup(Output& output, const InstallOptions* options, const char* setupProgram)
+[[nodiscard]] static RunOutcome RunSetup(Output& output, const InstallOptions* options, const char* setupProgram)
 {
     char command[768];
     char message[sizeof "Install Command: " + sizeof command];
@@ -261,7 +263,7 @@ static RunOutcome RunSetup(Output& output, const InstallOptions* options, const 
         ReportFailure(output, options, kPatchFailed);
         return RunOutcome::kFailed;
     }
-    FormatText(message, sizeof message, "Install Command: %s", command);
+    (void)FormatText(message, sizeof message, "Install Command: %s", command); // sized for the command
     output.Log(message);
     OsDword exitCode;
     if (RunSucceeded(output, command, kCommandInCurrentDirectory, kNoOtherSuccess, &exitCode)) {
@@ -288,7 +290,7 @@ static void ReportNeitherRole(Output& output, const InstallOptions* options)
 
 // Whether the package folder (the current directory) holds the program as a file. When the folder
 // cannot be read, the program is named as it would be started, relative to it.
-static bool IsInPackage(const char* program, char* path, size_t size)
+[[nodiscard]] static bool IsInPackage(const char* program, char* path, size_t size)
 {
     char directory[260];
     if (!GetCurrentDirectoryPath(directory, sizeof directory) || !JoinPath(path, size, directory, program)) {
@@ -301,14 +303,15 @@ static bool IsInPackage(const char* program, char* path, size_t size)
 
 // Every program the run will start from the package must be there before anything changes: a server
 // would otherwise lose its prior eFix and its services for nothing. Returns false after the refusal.
-static bool HasEveryPackageProgram(Output& output, const InstallOptions* options, const char* setupProgram, bool isServer)
+[[nodiscard]] static bool HasEveryPackageProgram(Output& output, const InstallOptions* options, const char* setupProgram, bool isServer)
 {
     const char* programs[] = {setupProgram, isServer ? kExtraFixProgram : nullptr};
     for (const char* program : programs) {
         char path[kMessageSize];
         if (!program || IsInPackage(program, path, sizeof path)) continue;
         char message[kMessageSize];
-        FormatText(message, sizeof message, "ERROR: The patch package is missing %s.  Installation aborted.", path);
+        (void)FormatText(message, sizeof message, // cut to fit: still worth telling
+                         "ERROR: The patch package is missing %s.  Installation aborted.", path);
         ReportFailure(output, options, message);
         return false;
     }
@@ -317,7 +320,7 @@ static bool HasEveryPackageProgram(Output& output, const InstallOptions* options
 
 // The installation after its checks: the prior eFix, the services, the machine-type files, the extra
 // fix and the setup. Services this run stopped are started again when it fails.
-static RunOutcome Install(Output& output, const InstallOptions* options, bool isServer, const char* setupProgram,
+[[nodiscard]] static RunOutcome Install(Output& output, const InstallOptions* options, bool isServer, const char* setupProgram,
                           const char* machineType, const char* shortRoot)
 {
     OsDword removalExitCode;
@@ -352,7 +355,7 @@ static RunOutcome Install(Output& output, const InstallOptions* options, bool is
         // patched server service is left to the next start of the product. When even the support
         // service will not start, the run fails, and the server service it stopped comes back as after
         // any failure.
-        StartServicesStoppedByThisRun(output, ServicesStopped{false, stopped.server});
+        (void)StartServicesStoppedByThisRun(output, ServicesStopped{false, stopped.server}); // failed already
         return RunOutcome::kFailed;
     }
     return outcome;
@@ -389,7 +392,7 @@ RunOutcome RunInstallSequence(Output& output, const InstallOptions* options)
     // outage.
     if ((isServer || isAgent) && IsPresent(kPatchKey, "qxFix")) {
         char message[kMessageSize];
-        FormatText(message, sizeof message, PATCH_NAME " %s patch already installed", role);
+        (void)FormatText(message, sizeof message, PATCH_NAME " %s patch already installed", role); // fits
         ReportFailure(output, options, message);
         return RunOutcome::kAlreadyInstalled;
     }
@@ -398,7 +401,7 @@ RunOutcome RunInstallSequence(Output& output, const InstallOptions* options)
         return RunOutcome::kNotApplicable;
     }
     char setupProgram[64];
-    FormatText(setupProgram, sizeof setupProgram, PATCH_NAME "%s.exe", role);
+    (void)FormatText(setupProgram, sizeof setupProgram, PATCH_NAME "%s.exe", role); // fits
     if (!HasEveryPackageProgram(output, options, setupProgram, isServer)) return RunOutcome::kFailed;
     if (!WaitForWindowsInstaller(output, kWindowsInstallerWaitMs)) {
         ReportFailure(output, options, "ERROR: The Windows Installer was busy with another installation for 5 minutes.  "

@@ -13,7 +13,7 @@ static const char kCloseManagerFailed[] = "Failed to close a handle to the SC Ma
 static const char kStartFailed[] = "Failed to start service";
 
 // Reads the service's status; on failure the record keeps the last status read.
-static bool QueryStatus(OsScHandle service, OsServiceStatus* status)
+[[nodiscard]] static bool QueryStatus(OsScHandle service, OsServiceStatus* status)
 {
     OsServiceStatus fresh;
     if (!OsQueryServiceStatus(service, &fresh)) return false;
@@ -37,7 +37,7 @@ static void WaitWhilePending(OsScHandle service, OsDword pendingState, OsService
 
 // Closes the handles of an operation that ran to its end, the service's first. A manager handle that
 // will not close has a result of its own, which lets the install go on: the operation's work is done.
-static ServiceResult CloseAtEnd(Output& output, ScopedServiceHandle* service, ScopedServiceHandle* manager)
+[[nodiscard]] static ServiceResult CloseAtEnd(Output& output, ScopedServiceHandle* service, ScopedServiceHandle* manager)
 {
     (void)service->Close(); // nothing is left to do with the service, whatever the close says
     if (!manager->Close()) {
@@ -49,7 +49,7 @@ static ServiceResult CloseAtEnd(Output& output, ScopedServiceHandle* service, Sc
 
 // Stops an opened service and reports how it ended: done, or failed when its status cannot be read
 // or the stop request is refused. The outcome says whether the service took the request and is stopped.
-static ServiceResult StopOpenedService(Output& output, OsScHandle service, const char* serviceName, ServiceOutcome* outcome)
+[[nodiscard]] static ServiceResult StopOpenedService(Output& output, OsScHandle service, const char* serviceName, ServiceOutcome* outcome)
 {
     OsServiceStatus status;
     if (!QueryStatus(service, &status)) {
@@ -79,7 +79,7 @@ static ServiceResult StopOpenedService(Output& output, OsScHandle service, const
 
 // Starts an opened service and reports how it ended: done, or failed when its status cannot be read
 // or the start request is refused. The outcome says whether the service is running.
-static ServiceResult StartOpenedService(Output& output, OsScHandle service, const char*, ServiceOutcome* outcome)
+[[nodiscard]] static ServiceResult StartOpenedService(Output& output, OsScHandle service, const char*, ServiceOutcome* outcome)
 {
     OsServiceStatus status;
     if (!QueryStatus(service, &status)) {
@@ -111,7 +111,7 @@ typedef ServiceResult (*OpenedServiceOperation)(Output& output, OsScHandle servi
 // results both operations share: failed when the manager cannot be opened or the operation failed,
 // not opened (after notOpened is logged) when the service cannot be opened, and manager not closed
 // when the manager's handle will not close at the end.
-static ServiceResult OperateOnService(Output& output, const char* serviceName, const char* notOpened, OpenedServiceOperation operate,
+[[nodiscard]] static ServiceResult OperateOnService(Output& output, const char* serviceName, const char* notOpened, OpenedServiceOperation operate,
                                       ServiceOutcome* outcome)
 {
     ScopedServiceHandle manager(OsOpenSCManager(nullptr, nullptr, OS_SC_MANAGER_ALL_ACCESS));
@@ -135,7 +135,8 @@ ServiceResult StopNamedService(Output& output, const char* serviceName, ServiceO
     // Whatever the reason the service cannot be opened (not installed, access denied), it is
     // reported as not installed.
     char notOpened[kMessageSize];
-    FormatText(notOpened, sizeof notOpened, "The %s service does not exist as an installed service", serviceName);
+    (void)FormatText(notOpened, sizeof notOpened, // cut to fit: still worth logging
+                     "The %s service does not exist as an installed service", serviceName);
     ServiceOutcome found = {false, false};
     ServiceResult result = OperateOnService(output, serviceName, notOpened, StopOpenedService, &found);
     if (outcome) *outcome = found;

@@ -6,7 +6,7 @@
 
 // What an operation returns. Only kServiceControlFailed stops an install: a service that cannot be
 // opened leaves nothing running for the setup to trip over.
-enum ServiceResult {
+enum [[nodiscard]] ServiceResult {
     kServiceOperationDone = 0,     // ran to its end, whatever state the service reached (see ServiceOutcome)
     kServiceControlFailed = -1,    // the manager could not be opened, a status query before polling failed
                                    // or the request was refused
@@ -24,7 +24,7 @@ struct ServiceOutcome {
 
 // Each asks the Service Control Manager for the change and polls the service while it is pending,
 // logging every step, and fills outcome (when not null).
-ServiceResult StopNamedService(Output& output, const char* serviceName, ServiceOutcome* outcome);
-ServiceResult StartNamedService(Output& output, const char* serviceName, ServiceOutcome* outcome);
+[[nodiscard]] ServiceResult StopNamedService(Output& output, const char* serviceName, ServiceOutcome* outcome);
+[[nodiscard]] ServiceResult StartNamedService(Output& output, const char* serviceName, ServiceOutcome* outcome);
 
 #endif

@@ -15,12 +15,12 @@ void BeginPendingServiceWait(PendingServiceWait* wait, OsDword tick, OsDword che
 
 // The sleep before the next look: a tenth of the service's wait hint, at least 1000 ms and at most
 // 10000 ms.
-OsDword PendingServicePollInterval(OsDword waitHint);
+[[nodiscard]] OsDword PendingServicePollInterval(OsDword waitHint);
 
 // Takes in a fresh status. A checkpoint above the last one is progress and starts the allowance of
 // waitHint milliseconds again; without progress, the wait is over once more than waitHint
 // milliseconds have passed since the last progress (the tick count may wrap meanwhile). Returns true
 // to go on waiting, false when the wait is over.
-bool ContinuePendingServiceWait(PendingServiceWait* wait, OsDword tick, OsDword checkPoint, OsDword waitHint);
+[[nodiscard]] bool ContinuePendingServiceWait(PendingServiceWait* wait, OsDword tick, OsDword checkPoint, OsDword waitHint);
 
 #endif

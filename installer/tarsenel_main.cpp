@@ -15,22 +15,24 @@ enum { kStartLineSize = 2048 };
 
 // The run's first line: the program, its version and its words, so that a log read later says which
 // run did what. Returns false when it could not be written: such a run would leave no trace.
-static bool LogRunStart(Output& output, int argc, char* argv[])
+[[nodiscard]] static bool LogRunStart(Output& output, int argc, char* argv[])
 {
     char version[32];
-    if (!OsGetProgramVersion(version, sizeof version)) CopyText(version, sizeof version, "(unknown version)");
+    if (!OsGetProgramVersion(version, sizeof version))
+        (void)CopyText(version, sizeof version, "(unknown version)"); // fits
     char line[kStartLineSize];
-    FormatText(line, sizeof line, "tarsenel %s started with the words: ", version);
+    // Words that do not fit are cut: the line is still the run's first.
+    (void)FormatText(line, sizeof line, "tarsenel %s started with the words: ", version);
     for (int i = 1; i < argc; ++i) {
         size_t length = strlen(line);
-        FormatText(line + length, sizeof line - length, i > 1 ? " %s" : "%s", argv[i]);
+        (void)FormatText(line + length, sizeof line - length, i > 1 ? " %s" : "%s", argv[i]);
     }
     output.Log(line);
     return !output.LinesLost();
 }
 
 // The command line, then the machine.
-static RunOutcome RunInstaller(Output& output, int argc, char* argv[])
+[[nodiscard]] static RunOutcome RunInstaller(Output& output, int argc, char* argv[])
 {
     InstallOptions options;
     switch (RunCommandLinePhase(output, argc, argv, &options)) {

@@ -18,7 +18,7 @@ void InitPatchList(PatchList* list)
 
 // Doubles the storage. Returns false, with the list unchanged, when the larger size cannot be
 // counted in an int or in a size_t, or realloc cannot have it.
-static bool GrowPatchList(PatchList* list)
+[[nodiscard]] static bool GrowPatchList(PatchList* list)
 {
     if (list->capacity > INT_MAX / 2) return false;
     int capacity = list->capacity == 0 ? kFirstCapacity : list->capacity * 2;

@@ -21,7 +21,7 @@ void InitPatchList(PatchList* list);
 
 // Adds one record at the end, with every field empty, and returns it. Returns null, with the list
 // unchanged, when the storage is full and cannot grow.
-PatchRecord* AddPatchRecord(PatchList* list);
+[[nodiscard]] PatchRecord* AddPatchRecord(PatchList* list);
 
 // Drops every record; the storage stays for the next build.
 void ClearPatchList(PatchList* list);

@@ -27,9 +27,9 @@ static const char kInstallerKeyNotOpened[] = "GetMsiPatchInfo failed to open a h
 // Opens path below root for reading with access, into *key. A key that cannot be opened is logged to
 // the debug log with failureFormat and the path; so is a path cut to fit its buffer (pathWhole
 // false), which would name another key and is never tried.
-static bool OpenKeyForReading(Output& output, OsKey root, const char* path, bool pathWhole, OsDword access, const char* failureFormat,
+[[nodiscard]] static bool OpenKeyForReading(Output& output, OsKey root, const char* path, bool pathWhole, OsDword access, const char* failureFormat,
                               ScopedRegistryKey* key) TEXT_PRINTF_FORMAT(6, 0);
-static bool OpenKeyForReading(Output& output, OsKey root, const char* path, bool pathWhole, OsDword access, const char* failureFormat,
+[[nodiscard]] static bool OpenKeyForReading(Output& output, OsKey root, const char* path, bool pathWhole, OsDword access, const char* failureFormat,
                               ScopedRegistryKey* key)
 {
     OsKey opened = nullptr;
@@ -42,12 +42,12 @@ static bool OpenKeyForReading(Output& output, OsKey root, const char* path, bool
 }
 
 // One step of a walk of a key's subkeys (OsRegEnumKeyEx) or values (OsRegEnumValue) by index.
-enum NameRead { kNameRead, kNameTooLong, kNoMoreNames };
+enum [[nodiscard]] NameRead { kNameRead, kNameTooLong, kNoMoreNames };
 typedef long (*RegistryEnumeration)(OsKey key, OsDword index, char* name, OsDword* nameSize);
 
 // Reads the name at index into name (kNameSize bytes, its size given afresh for every call). A walk
 // goes on past a name too long for the buffer and ends at any other failure, its end included.
-static NameRead ReadName(RegistryEnumeration enumerate, OsKey key, OsDword index, char* name)
+[[nodiscard]] static NameRead ReadName(RegistryEnumeration enumerate, OsKey key, OsDword index, char* name)
 {
     OsDword nameSize = kNameSize;
     long result = enumerate(key, index, name, &nameSize);
@@ -56,7 +56,7 @@ static NameRead ReadName(RegistryEnumeration enumerate, OsKey key, OsDword index
 }
 
 // What a walk's visitor tells it after each name: go on to the next name, or stop here.
-enum WalkStep { kWalkOn, kWalkStop };
+enum [[nodiscard]] WalkStep { kWalkOn, kWalkStop };
 
 // Walks the names of key's subkeys or values (as enumerate gives them) in enumeration order, and
 // hands each to visit(read, name), which returns a WalkStep: read is kNameRead, or kNameTooLong for a
@@ -71,13 +71,13 @@ template <typename Visit> static void WalkNames(RegistryEnumeration enumerate, O
     }
 }
 
-enum ValueRead { kValueRead, kValueSizeUnknown, kValueNotRead };
+enum [[nodiscard]] ValueRead { kValueRead, kValueSizeUnknown, kValueNotRead };
 
 // Reads a value as text, whatever its type: its size first, then its data into a zero-filled buffer
 // one byte longer than the data, so that data without a NUL of its own still ends inside. Returns the
 // buffer for the caller to free (null when none could be allocated); when the read fails the buffer
 // holds what the read left in it.
-static char* ReadValueText(OsKey key, const char* valueName, ValueRead* read)
+[[nodiscard]] static char* ReadValueText(OsKey key, const char* valueName, ValueRead* read)
 {
     OsDword size = 0;
     if (OsRegQueryValueEx(key, valueName, nullptr, nullptr, &size) != OS_ERROR_SUCCESS) {
@@ -116,14 +116,14 @@ static void StorePatchValue(Output& output, PatchRecord* record, const char* val
                          record->name, data);
             return;
         }
-        CopyText(record->baseProductCode, sizeof record->baseProductCode, data);
+        (void)CopyText(record->baseProductCode, sizeof record->baseProductCode, data); // a braced GUID fits
         output.Format({Channel::kDebugLog}, "BaseProductCode has been set to %s for qxFix %s", record->baseProductCode,
                      record->name);
     }
 }
 
 // Reads every value of one qxFix key into its record. Returns false when a value failed.
-static bool ReadPatchValues(Output& output, OsKey key, PatchRecord* record)
+[[nodiscard]] static bool ReadPatchValues(Output& output, OsKey key, PatchRecord* record)
 {
     bool whole = true;
     WalkNames(OsRegEnumValue, key, [&](NameRead name, const char* valueName) {
@@ -148,12 +148,12 @@ static bool ReadPatchValues(Output& output, OsKey key, PatchRecord* record)
     return whole;
 }
 
-enum KeyRead { kKeyRead, kKeyNotOpened, kKeyValueFailed, kKeyNoRecord };
+enum [[nodiscard]] KeyRead { kKeyRead, kKeyNotOpened, kKeyValueFailed, kKeyNoRecord };
 
 // Opens one qxFix key and adds its record, filled from it, to the list. Nothing is added when the
 // key cannot be opened (kKeyNotOpened) or no memory can be had for the record (kKeyNoRecord); a
 // value that fails leaves the record in the list (kKeyValueFailed).
-static KeyRead ReadPatchKey(Output& output, OsKey root, const char* nodePath, const char* keyName, PatchList* list)
+[[nodiscard]] static KeyRead ReadPatchKey(Output& output, OsKey root, const char* nodePath, const char* keyName, PatchList* list)
 {
     char keyPath[kKeyPathSize];
     bool whole = FormatText(keyPath, sizeof keyPath, "%s%s\\", nodePath, keyName);
@@ -167,7 +167,7 @@ static KeyRead ReadPatchKey(Output& output, OsKey root, const char* nodePath, co
                      list->count, keyName);
         read = kKeyNoRecord;
     } else {
-        CopyText(record->name, sizeof record->name, keyName);
+        (void)CopyText(record->name, sizeof record->name, keyName); // the walk passed over longer names
         output.Format({Channel::kDebugLog}, "qxFix has been set to %s", record->name);
         if (!ReadPatchValues(output, key.Get(), record)) read = kKeyValueFailed;
     }
@@ -179,7 +179,7 @@ static KeyRead ReadPatchKey(Output& output, OsKey root, const char* nodePath, co
 // case). A key whose name does not fit a record is left out. Returns the list's count, or
 // kPatchListNotRead when any key or value could not be opened or read, or when no memory could be
 // had for another record (the walk then stops there).
-static int GetPatchInfo(Output& output, OsKey root, const char* nodePath, PatchList* list)
+[[nodiscard]] static int GetPatchInfo(Output& output, OsKey root, const char* nodePath, PatchList* list)
 {
     ScopedRegistryKey node;
     if (!OpenKeyForReading(output, root, nodePath, true, kProductAccess, kProductKeyNotOpened, &node)) return kPatchListNotRead;
@@ -288,7 +288,7 @@ static void ReadProductPatches(Output& output, OsKey root, const char* treePath,
 }
 
 // True when no earlier record has the same product code (product codes ignore letter case).
-static bool IsFirstOfItsProduct(const PatchRecord* list, int index)
+[[nodiscard]] static bool IsFirstOfItsProduct(const PatchRecord* list, int index)
 {
     for (int i = 0; i < index; ++i)
         if (CompareIgnoreCase(list[i].baseProductCode, list[index].baseProductCode) == 0) return false;

@@ -14,7 +14,7 @@ enum { kDirectorySize = 256, kCommandLineSize = 256 };
 // as its current directory, and waits for its end. Returns true when the process was created, its
 // exit code then in *exitCode (kExitCodeUnknown when unreadable). Its messages say "RunExe", as the
 // tool's logs always have.
-static bool RunFromSystemDirectory(Output& output, const char* directory, const char* command, OsDword* exitCode)
+[[nodiscard]] static bool RunFromSystemDirectory(Output& output, const char* directory, const char* command, OsDword* exitCode)
 {
     char commandLine[kCommandLineSize];
     switch (RunChild(command, directory, directory, commandLine, sizeof commandLine, exitCode)) {
@@ -35,7 +35,7 @@ static bool RunFromSystemDirectory(Output& output, const char* directory, const 
 // Runs command (the record's own uninstallCommand) from the system directory. Succeeds when the
 // Windows Installer ran and reported success; fails when the record has no product code or patch
 // code that is a braced GUID, the process could not be started, or it ended with an error.
-static bool UninstallPatch(Output& output, const char* command, const PatchRecord* record)
+[[nodiscard]] static bool UninstallPatch(Output& output, const char* command, const PatchRecord* record)
 {
     output.Format({Channel::kLog, Channel::kConsole}, "Attempting to uninstall %s", record->name);
     if (!IsBracedGuid(record->baseProductCode) || !IsBracedGuid(record->packageCode)) {

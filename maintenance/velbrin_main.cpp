@@ -22,7 +22,7 @@ static VelbrinExitCode EndWithUsage()
 }
 
 // A log word begins with LOG=, in any letter case.
-static bool IsLogWord(const char* word)
+[[nodiscard]] static bool IsLogWord(const char* word)
 {
     char start[5];
     CopyTextPart(start, sizeof start, word, 4);
@@ -33,7 +33,7 @@ static bool IsLogWord(const char* word)
 // cannot end a run that did nothing with exit code 0. The name after REMOVE is taken whatever it
 // is; HELP and /h are known anywhere, though they act only as the first word. The words are compared
 // without regard to letter case and left as they stand for the scan.
-static bool AllWordsKnown(int argc, char* argv[])
+[[nodiscard]] static bool AllWordsKnown(int argc, char* argv[])
 {
     static const char* const kWords[] = {"DEBUG", "SILENT", "LIST", "HELP", "/h"};
     for (int i = 1; i < argc; ++i) {
@@ -70,7 +70,7 @@ static void ListPatches(Output& output, PatchList* list)
 
 // REMOVE <name>: rebuilds the list and removes the named qxFix, or every one for ALL. Returns false
 // when nothing was found to remove or a removal failed.
-static bool RemovePatches(Output& output, const char* word, PatchList* list)
+[[nodiscard]] static bool RemovePatches(Output& output, const char* word, PatchList* list)
 {
     // A name too long for the target can match no record (their names are as short); it is passed
     // on whole, so that the "not installed" message names it as given.

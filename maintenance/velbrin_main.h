@@ -3,7 +3,7 @@
 #define MAINTENANCE_VELBRIN_MAIN_H
 
 // The tool's exit codes.
-enum VelbrinExitCode { kVelbrinExitSuccess = 0, kVelbrinExitFailure = 1 };
+enum [[nodiscard]] VelbrinExitCode { kVelbrinExitSuccess = 0, kVelbrinExitFailure = 1 };
 
 // Runs the tool over its command-line words, left to right, and returns the exit code: failure after
 // a usage error (a word that is none of the tool's own among them), a failed removal or a log line

@@ -50,19 +50,19 @@ void OsGetLocalTime(OsSystemTime* time);
 // ---- Directories ----
 // GetCurrentDirectoryA: the length written (no NUL), or the size needed when the buffer is too
 // small, or 0 on failure.
-OsDword OsGetCurrentDirectory(OsDword size, char* buffer);
+[[nodiscard]] OsDword OsGetCurrentDirectory(OsDword size, char* buffer);
 // GetSystemWindowsDirectoryA: the machine's own Windows directory, as the system reports it (never
 // taken from the environment, and on a terminal server not a user's private one); as
 // GetCurrentDirectoryA, but with the buffer first.
-OsDword OsGetSystemWindowsDirectory(char* buffer, OsDword size);
+[[nodiscard]] OsDword OsGetSystemWindowsDirectory(char* buffer, OsDword size);
 // GetShortPathNameA: the length written (no NUL), or the size needed when the buffer is too small,
 // or 0 on failure.
-OsDword OsGetShortPathName(const char* longPath, char* shortPath, OsDword size);
+[[nodiscard]] OsDword OsGetShortPathName(const char* longPath, char* shortPath, OsDword size);
 
 // ---- Files (MoveFileExA, CopyFileA) ----
 enum { OS_MOVEFILE_DELAY_UNTIL_REBOOT = 0x4 };
-int OsMoveFileEx(const char* existingFile, const char* newFile, OsDword flags);  // nonzero: success
-int OsCopyFile(const char* existingFile, const char* newFile, int failIfExists); // nonzero: success
+[[nodiscard]] int OsMoveFileEx(const char* existingFile, const char* newFile, OsDword flags);  // nonzero: success
+[[nodiscard]] int OsCopyFile(const char* existingFile, const char* newFile, int failIfExists); // nonzero: success
 
 // ---- Log files (CreateFileA, WriteFile, CloseHandle) ----
 // Appends length bytes to the file at path, creating it when it is missing, with one write through a
@@ -70,22 +70,22 @@ int OsCopyFile(const char* existingFile, const char* newFile, int failIfExists);
 // whole at the end of the file even while other processes append to it. Nonzero when every byte was
 // written; 0 when the file could not be opened or the write failed or fell short (a full disk), which
 // may leave part of the bytes at the end of the file.
-int OsAppendToFile(const char* path, const char* data, size_t length);
+[[nodiscard]] int OsAppendToFile(const char* path, const char* data, size_t length);
 
 // ---- Standard output (the C runtime's stdout) ----
 void OsWriteStdout(const char* data, size_t length);
 
 // ---- Message boxes (MessageBoxA) ----
 enum { OS_MB_OK = 0x0, OS_MB_ICONERROR = 0x10, OS_MB_ICONINFORMATION = 0x40, OS_IDOK = 1 };
-int OsMessageBox(void* owner, const char* text, const char* caption, unsigned type);
+[[nodiscard]] int OsMessageBox(void* owner, const char* text, const char* caption, unsigned type);
 
 // ---- Who sees a dialog, and the last error (GetLastError) ----
 // Nonzero when a person can see a dialog of this process: its window station is visible and, from
 // Windows Vista on, it does not run in session 0. A service's window station and session 0 have no
 // one to close a message box, which then never returns.
-int OsCanShowDialog(void);
+[[nodiscard]] int OsCanShowDialog(void);
 // The calling thread's last error, as the failed call that returned 0 left it.
-OsDword OsGetLastError(void);
+[[nodiscard]] OsDword OsGetLastError(void);
 enum { OS_ERROR_FILENAME_EXCED_RANGE = 206 }; // what CreateProcessA says of a command line too long
 
 typedef struct OsHandleTag* OsHandle; // a process, thread or mutex (CloseHandle)
@@ -93,36 +93,36 @@ typedef struct OsHandleTag* OsHandle; // a process, thread or mutex (CloseHandle
 // ---- Files by name (GetFileAttributesA) ----
 enum { OS_INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu, OS_FILE_ATTRIBUTE_DIRECTORY = 0x10 };
 // The file's attributes, or OS_INVALID_FILE_ATTRIBUTES when there is no such file or directory.
-OsDword OsGetFileAttributes(const char* path);
+[[nodiscard]] OsDword OsGetFileAttributes(const char* path);
 
 // ---- Named mutexes (CreateMutexA, OpenMutexA) ----
 enum { OS_ERROR_ALREADY_EXISTS = 183 };
 // CreateMutexA with no security attributes and no initial owner: the handle, or null. When the mutex
 // existed already the handle is to that one and the last error is OS_ERROR_ALREADY_EXISTS; one made by
 // another account may also refuse to be opened (null, OS_ERROR_ACCESS_DENIED).
-OsHandle OsCreateMutex(const char* name);
+[[nodiscard]] OsHandle OsCreateMutex(const char* name);
 // OpenMutexA for SYNCHRONIZE, not inherited: the handle, or null when it cannot be opened (the last
 // error says why: OS_ERROR_FILE_NOT_FOUND when there is no such mutex).
-OsHandle OsOpenMutex(const char* name);
+[[nodiscard]] OsHandle OsOpenMutex(const char* name);
 
 // ---- The program's own version (its version resource) ----
 // Writes the file version of the running program, "1.0.0.0", into text (size bytes). Nonzero when the
 // version resource could be read and the text fits.
-int OsGetProgramVersion(char* text, size_t size);
+[[nodiscard]] int OsGetProgramVersion(char* text, size_t size);
 
 // ---- Registry (RegOpenKeyExA, RegQueryValueExA, RegEnumKeyExA, RegEnumValueA, RegCloseKey) ----
 typedef struct OsKeyTag* OsKey;
 #define OS_HKEY_LOCAL_MACHINE ((OsKey)(uintptr_t)0x80000002u)
 enum { OS_KEY_READ = 0x20019, OS_KEY_WOW64_64KEY = 0x0100, OS_KEY_WOW64_32KEY = 0x0200 };
 enum { OS_REG_NONE = 0, OS_REG_SZ = 1, OS_REG_EXPAND_SZ = 2, OS_REG_BINARY = 3, OS_REG_DWORD = 4, OS_REG_MULTI_SZ = 7 };
-long OsRegOpenKeyEx(OsKey root, const char* subKey, OsDword options, OsDword access, OsKey* result);
+[[nodiscard]] long OsRegOpenKeyEx(OsKey root, const char* subKey, OsDword options, OsDword access, OsKey* result);
 // type and data may be null; size is in and out, as RegQueryValueExA has it.
-long OsRegQueryValueEx(OsKey key, const char* valueName, OsDword* type, uint8_t* data, OsDword* size);
+[[nodiscard]] long OsRegQueryValueEx(OsKey key, const char* valueName, OsDword* type, uint8_t* data, OsDword* size);
 // RegEnumKeyExA and RegEnumValueA with no class, type, data or time requested. nameSize is in
 // characters, the NUL included on the way in and excluded on the way out.
-long OsRegEnumKeyEx(OsKey key, OsDword index, char* name, OsDword* nameSize);
-long OsRegEnumValue(OsKey key, OsDword index, char* name, OsDword* nameSize);
-long OsRegCloseKey(OsKey key);
+[[nodiscard]] long OsRegEnumKeyEx(OsKey key, OsDword index, char* name, OsDword* nameSize);
+[[nodiscard]] long OsRegEnumValue(OsKey key, OsDword index, char* name, OsDword* nameSize);
+[[nodiscard]] long OsRegCloseKey(OsKey key);
 
 // ---- Processes (CreateProcessA, WaitForSingleObject, GetExitCodeProcess, CloseHandle) ----
 struct OsProcessInformation {
@@ -140,11 +140,11 @@ enum {
 // CreateProcessA with no application name, no security attributes, handles not inherited, the
 // parent's environment and a STARTUPINFOA that is zero but for its size. The command line may be
 // modified in place, as CreateProcessA allows. Nonzero: success.
-int OsCreateProcess(char* commandLine, OsDword creationFlags, const char* currentDirectory,
+[[nodiscard]] int OsCreateProcess(char* commandLine, OsDword creationFlags, const char* currentDirectory,
                     OsProcessInformation* processInformation);
-OsDword OsWaitForSingleObject(OsHandle handle, OsDword milliseconds);
-int OsGetExitCodeProcess(OsHandle process, OsDword* exitCode); // nonzero: success
-int OsCloseHandle(OsHandle handle);                            // nonzero: success
+[[nodiscard]] OsDword OsWaitForSingleObject(OsHandle handle, OsDword milliseconds);
+[[nodiscard]] int OsGetExitCodeProcess(OsHandle process, OsDword* exitCode); // nonzero: success
+[[nodiscard]] int OsCloseHandle(OsHandle handle);                            // nonzero: success
 
 // ---- Service Control Manager ----
 typedef struct OsScHandleTag* OsScHandle;
@@ -166,15 +166,15 @@ enum {
     OS_SERVICE_STOP_PENDING = 3,
     OS_SERVICE_RUNNING = 4
 };
-OsScHandle OsOpenSCManager(const char* machineName, const char* databaseName, OsDword access);
-OsScHandle OsOpenService(OsScHandle manager, const char* serviceName, OsDword access);
-int OsQueryServiceStatus(OsScHandle service, OsServiceStatus* status); // nonzero: success
-int OsStartService(OsScHandle service, OsDword argumentCount, const char** arguments);
-int OsControlService(OsScHandle service, OsDword control, OsServiceStatus* status);
-int OsCloseServiceHandle(OsScHandle handle);
+[[nodiscard]] OsScHandle OsOpenSCManager(const char* machineName, const char* databaseName, OsDword access);
+[[nodiscard]] OsScHandle OsOpenService(OsScHandle manager, const char* serviceName, OsDword access);
+[[nodiscard]] int OsQueryServiceStatus(OsScHandle service, OsServiceStatus* status); // nonzero: success
+[[nodiscard]] int OsStartService(OsScHandle service, OsDword argumentCount, const char** arguments);
+[[nodiscard]] int OsControlService(OsScHandle service, OsDword control, OsServiceStatus* status);
+[[nodiscard]] int OsCloseServiceHandle(OsScHandle handle);
 
 // ---- Time (GetTickCount, Sleep) ----
-OsDword OsGetTickCount(void);
+[[nodiscard]] OsDword OsGetTickCount(void);
 void OsSleep(OsDword milliseconds);
 
 // ---- Raw SMBIOS tables (WMI) ----
@@ -195,7 +195,7 @@ typedef void (*OsSmbiosTableVisitor)(const OsByteSource* table, void* visitorCon
 // of each, in enumeration order, to visit; an instance whose value cannot be read as an array of
 // bytes is skipped. Returns the HRESULT of the first failing step, or else the status of the last
 // IEnumWbemClassObject::Next (normally WBEM_S_FALSE, 1).
-long OsReadRawSmbiosTables(OsSmbiosTableVisitor visit, void* visitorContext);
+[[nodiscard]] long OsReadRawSmbiosTables(OsSmbiosTableVisitor visit, void* visitorContext);
 
 // ---- DLL search (SetDefaultDllDirectories, else SetDllDirectoryA) ----
 // Limits where the process looks for a DLL to the system directory: no DLL is then loaded from the

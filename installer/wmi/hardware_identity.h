@@ -12,7 +12,7 @@ enum : long { kAllTablesRead = 1 };
 
 // What one read gives. The fields the installer does not log come out too: the walk finds them in
 // the same two structures, and they are what to look at when a machine's type comes out wrong.
-struct HardwareIdentityRead {
+struct [[nodiscard]] HardwareIdentityRead {
     // Every field as the tables gave it, but for a machine type of "0000" when no product name was
     // read. When nothing was read, the texts are empty and the date 0, 0, 0.
     HardwareIdentity identity;

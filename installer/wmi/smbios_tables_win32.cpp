@@ -45,7 +45,7 @@ class ClearAtEnd
 
 } // namespace
 
-static long ArrayUpperBound(const void* context, long* upperBound)
+[[nodiscard]] static long ArrayUpperBound(const void* context, long* upperBound)
 {
     LONG bound = 0;
     HRESULT status = SafeArrayGetUBound(static_cast<SAFEARRAY*>(const_cast<void*>(context)), 1, &bound);
@@ -53,7 +53,7 @@ static long ArrayUpperBound(const void* context, long* upperBound)
     return status;
 }
 
-static long ArrayElement(const void* context, long index, uint8_t* value)
+[[nodiscard]] static long ArrayElement(const void* context, long index, uint8_t* value)
 {
     LONG position = index;
     return SafeArrayGetElement(static_cast<SAFEARRAY*>(const_cast<void*>(context)), &position, value);
@@ -61,7 +61,7 @@ static long ArrayElement(const void* context, long index, uint8_t* value)
 
 // A one-dimensional array of single bytes; anything else is no table. Wine hands "SMBiosData" over
 // as VT_NULL, and reading that as an array would fault.
-static bool IsByteArray(const VARIANT* value)
+[[nodiscard]] static bool IsByteArray(const VARIANT* value)
 {
     if (V_VT(value) != (VT_ARRAY | VT_UI1) || V_ARRAY(value) == nullptr) return false;
     return SafeArrayGetDim(V_ARRAY(value)) == 1 && SafeArrayGetElemsize(V_ARRAY(value)) == 1;

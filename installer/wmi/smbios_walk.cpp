@@ -31,7 +31,7 @@ struct Table {
 
 // Reads the byte at position + offset, or says that it lies past the end of the table (or cannot
 // be read). position is never past the upper bound when this is called.
-static bool ReadAt(const Table* table, long position, long offset, uint8_t* value)
+[[nodiscard]] static bool ReadAt(const Table* table, long position, long offset, uint8_t* value)
 {
     if (position < 0 || position > table->upperBound || offset > table->upperBound - position) return false;
     return table->source->getElement(table->source->context, position + offset, value) == kByteSourceOk;
@@ -41,7 +41,7 @@ static bool ReadAt(const Table* table, long position, long offset, uint8_t* valu
 // into slots (when given, zero-filled first). Characters past the 63rd of a string and strings past
 // the 16th are read and dropped. Returns false when the table ends before the set does; otherwise
 // next is the index just after the set.
-static bool ReadStringSet(const Table* table, long start, StringSlots* slots, long* next)
+[[nodiscard]] static bool ReadStringSet(const Table* table, long start, StringSlots* slots, long* next)
 {
     if (slots != nullptr) memset(slots, 0, sizeof *slots);
     int slot = 0;
@@ -67,13 +67,13 @@ static bool ReadStringSet(const Table* table, long start, StringSlots* slots, lo
 }
 
 // The text of string number n (1 to 16); any other number reads as empty text.
-static const char* Slot(const StringSlots* slots, uint8_t number)
+[[nodiscard]] static const char* Slot(const StringSlots* slots, uint8_t number)
 {
     if (number < 1 || number > kSlotCount) return "";
     return slots->slot[number - 1];
 }
 
-static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+[[nodiscard]] static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // The number at character position of text, read as atoi reads one: leading white space, an
 // optional sign, decimal digits up to the first non-digit. 0 when nothing is readable or position
@@ -110,7 +110,7 @@ static void CutMachineType(const char* productName, char machineType[5])
 }
 
 // BIOS Information: string numbers of Vendor (offset 4), BIOS Version (5), Release Date (8).
-static bool WalkBiosInformation(const Table* table, long position, uint8_t length, HardwareIdentity* identity,
+[[nodiscard]] static bool WalkBiosInformation(const Table* table, long position, uint8_t length, HardwareIdentity* identity,
                                 long* next)
 {
     uint8_t vendor = 0, version = 0, date = 0;
@@ -132,7 +132,7 @@ static bool WalkBiosInformation(const Table* table, long position, uint8_t lengt
 
 // System Information: string numbers of Manufacturer (offset 4), Product Name (5), Version (6) and
 // Serial Number (7).
-static bool WalkSystemInformation(const Table* table, long position, uint8_t length, HardwareIdentity* identity,
+[[nodiscard]] static bool WalkSystemInformation(const Table* table, long position, uint8_t length, HardwareIdentity* identity,
                                   long* next)
 {
     uint8_t manufacturer = 0, product = 0, version = 0, serial = 0;
@@ -154,7 +154,7 @@ static bool WalkSystemInformation(const Table* table, long position, uint8_t len
 
 // Any other structure is passed over with its strings. So is the end-of-table structure (type 127),
 // and the walk goes on after it: the array's size, not that structure, says where the table ends.
-static bool SkipStructure(const Table* table, long position, uint8_t length, long* next)
+[[nodiscard]] static bool SkipStructure(const Table* table, long position, uint8_t length, long* next)
 {
     if (length > table->upperBound - position) return false;
     return ReadStringSet(table, position + length, nullptr, next);

@@ -137,7 +137,7 @@ int OsMessageBox(void* owner, const char* text, const char* caption, unsigned ty
 // Before Vista the desktop of the first user who logs on is in session 0 too; from Vista on, session
 // 0 holds only services. The manifest declares the Windows versions the program knows, but this test
 // does not depend on it.
-static bool IsVistaOrLater()
+[[nodiscard]] static bool IsVistaOrLater()
 {
     OSVERSIONINFOEXA version = {};
     version.dwOSVersionInfoSize = sizeof version;

@@ -83,7 +83,7 @@ TEST_F(FakeMachineTest, AMessageBoxWhereNoOneCanSeeItStopsTheRun)
     EXPECT_NE(OsCanShowDialog(), 0);
     fake::SetDialogsVisible(false);
     EXPECT_EQ(OsCanShowDialog(), 0);
-    EXPECT_DEATH(OsMessageBox(nullptr, "text", "Caption", OS_MB_OK), "where no one can see it");
+    EXPECT_DEATH((void)OsMessageBox(nullptr, "text", "Caption", OS_MB_OK), "where no one can see it");
 }
 
 } // namespace

@@ -190,7 +190,7 @@ TEST_F(ServiceControlTest, StopAndStartTellWhatTheyDidToTheService)
         if (c.installed) fake::AddService(kService, c.setup);
         if (c.failCall) fake::Fail(c.failCall, OS_ERROR_ACCESS_DENIED, c.failSkip);
         ServiceOutcome outcome = {!c.outcome.inWantedState, !c.outcome.stopAccepted};
-        c.operation(kService, &outcome);
+        (void)c.operation(kService, &outcome); // this test reads the outcome; the result has a test of its own
         EXPECT_EQ(outcome.inWantedState, c.outcome.inWantedState);
         EXPECT_EQ(outcome.stopAccepted, c.outcome.stopAccepted);
     }
