@@ -407,7 +407,6 @@ TEST_F(RunSequenceTest, FailedRunStartsAgainExactlyTheServicesItStopped)
     struct Case {
         const char* label;
         OsDword support, server; // as the run finds them
-        bool installed;
         OsDword setupExit;
         bool supportWillNotStart;
         int exit;
@@ -415,22 +414,21 @@ TEST_F(RunSequenceTest, FailedRunStartsAgainExactlyTheServicesItStopped)
     };
     // clang-format off
     const Case cases[] = {
-        {"setup fails, both running",             kRunning, kRunning, false, 1603, false, 1,  kRunning, kRunning},
-        {"setup fails, server not there",         kRunning, kAbsent,  false, 1603, false, 1,  kRunning, kAbsent},
-        {"setup fails, server stopped",           kRunning, kStopped, false, 1603, false, 1,  kRunning, kStopped},
-        {"setup fails, support stopped",          kStopped, kRunning, false, 1603, false, 1,  kStopped, kRunning},
-        {"setup fails, support will not start",   kRunning, kRunning, false, 1603, true,  1,  kStopped, kRunning},
-        {"success, support will not start",       kRunning, kRunning, false, 0,    true,  1,  kStopped, kRunning},
-        // A run that works starts the support service whatever its state, and leaves the server alone.
-        {"success, support stopped",              kStopped, kRunning, false, 0,    false, 0,  kRunning, kStopped},
-        {"success, server not there",             kRunning, kAbsent,  false, 0,    false, 0,  kRunning, kAbsent},
+        {"setup fails, both running",             kRunning, kRunning, 1603, false, 1,  kRunning, kRunning},
+        {"setup fails, server not there",         kRunning, kAbsent,  1603, false, 1,  kRunning, kAbsent},
+        {"setup fails, server stopped",           kRunning, kStopped, 1603, false, 1,  kRunning, kStopped},
+        {"setup fails, support stopped",          kStopped, kRunning, 1603, false, 1,  kStopped, kRunning},
+        {"setup fails, support will not start",   kRunning, kRunning, 1603, true,  1,  kStopped, kRunning},
+        {"success, support will not start",       kRunning, kRunning, 0,    true,  1,  kStopped, kRunning},
+        // A run that works starts the support service whatever its state, and never the server service.
+        {"success, support stopped",              kStopped, kRunning, 0,    false, 0,  kRunning, kStopped},
+        {"success, server not there",             kRunning, kAbsent,  0,    false, 0,  kRunning, kAbsent},
     };
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         fake::Reset();
         MachineSetup setup;
-        setup.installed = c.installed;
         setup.supportState = c.support;
         setup.serverState = c.server;
         Prepare(setup);
@@ -562,8 +560,8 @@ TEST_F(RunSequenceTest, ExtraFixAndSetupResultsDecideTheExitCode)
     }
 }
 
-// The run does not look at the result of the wait for a child: a failed wait is taken for the child's
-// end, and the exit code read right after it decides, as if the child had ended with it.
+// A wait that fails, or an exit code that cannot be read, says nothing of how the setup ended: its code
+// is then unknown (4294967295), never success, and the run fails as after a setup that failed.
 TEST_F(RunSequenceTest, SetupWhoseEndCannotBeToldFailsTheRun)
 {
     const struct {
