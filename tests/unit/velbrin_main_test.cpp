@@ -114,16 +114,18 @@ TEST_F(VelbrinMainTest, AWordThatIsNoneOfTheToolsOwnPrintsTheUsageBeforeAnything
 
 TEST_F(VelbrinMainTest, ALogLineThatCouldNotBeWrittenEndsTheRunWithExitCodeOne)
 {
+    const int kEveryLine = 1000; // more lines than any of these runs writes
     const struct {
         const char* label;
         std::vector<std::string> words;
-        int failedAppends; // the first log lines that cannot be written, or -1 for every one
+        int refusedLines; // how many of the first log lines the disk refuses; 0: the path alone decides
         std::string out;
         size_t freeDiskSpace = SIZE_MAX;
     } cases[] = {
-        {"the fleet inventory into a missing folder", {"SILENT", "LOG=C:\\missing\\inv.log", "LIST"}, -1, ""},
-        {"a listing into a missing folder", {"LOG=C:\\missing\\inv.log", "LIST"}, -1, kListing},
-        {"debug lines without a path", {"SILENT", "DEBUG", "LIST"}, -1, ""},
+        {"the fleet inventory into a missing folder", {"SILENT", "LOG=C:\\missing\\inv.log", "LIST"}, 0, ""},
+        {"a listing into a missing folder", {"LOG=C:\\missing\\inv.log", "LIST"}, 0, kListing},
+        {"debug lines without a path", {"SILENT", "DEBUG", "LIST"}, 0, ""},
+        {"every line refused", {"SILENT", "LOG=c:\\inv.log", "LIST"}, kEveryLine, ""},
         {"only the first line lost", {"LOG=c:\\inv.log", "LIST"}, 1, kListing},
         {"the inventory cut in the middle of a line on a full disk", {"SILENT", "LOG=c:\\inv.log", "LIST"}, 0, "", 300},
     };
@@ -132,7 +134,7 @@ TEST_F(VelbrinMainTest, ALogLineThatCouldNotBeWrittenEndsTheRunWithExitCodeOne)
         fake::Reset();
         AddTwoQxFixes();
         fake::SetFreeDiskSpace(c.freeDiskSpace);
-        if (c.failedAppends > 0) fake::Fail("OsAppendToFile", OS_ERROR_ACCESS_DENIED, 0, c.failedAppends);
+        if (c.refusedLines > 0) fake::Fail("OsAppendToFile", OS_ERROR_ACCESS_DENIED, 0, c.refusedLines);
         EXPECT_EQ(Run(c.words), 1);
         EXPECT_EQ(fake::Stdout(), c.out);
         EXPECT_FALSE(fake::Dialogs().empty());
