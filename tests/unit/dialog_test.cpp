@@ -67,13 +67,13 @@ Outcome RunOnce(Program program, const std::vector<std::string>& words, Fault fa
     outcome.log = LogMessages(log);
     for (const fake::Started& started : fake::StartedProcesses())
         outcome.commandLines.push_back(started.commandLine);
-    for (const fake::ServiceRequest& request : fake::ServiceRequests())
-        outcome.serviceRequests.push_back(request.request + " " + request.service);
+    outcome.serviceRequests = Requests();
     outcome.out = fake::Stdout();
     return outcome;
 }
 
-bool Holds(const std::vector<std::string>& log, const std::string& text)
+// Whether some message of the log holds the text, alone or with more around it.
+bool SomeMessageContains(const std::vector<std::string>& log, const std::string& text)
 {
     for (const std::string& message : log)
         if (message.find(text) != std::string::npos) return true;
@@ -132,7 +132,7 @@ TEST_F(DialogTest, NoDialogIsShownWhereNoOneCanSeeItAndTheRunGoesOnAsAfterOk)
         ASSERT_FALSE(dialogs.empty()) << "the case shows no dialog where someone sees it";
         for (const fake::Dialog& dialog : dialogs) {
             EXPECT_EQ(dialog.caption, c.caption);
-            if (c.textLogged) EXPECT_TRUE(Holds(seen.log, dialog.text)) << dialog.text;
+            if (c.textLogged) EXPECT_TRUE(SomeMessageContains(seen.log, dialog.text)) << dialog.text;
         }
 
         // Where no one can see, an interactive run gives the Windows Installer no user interface, and

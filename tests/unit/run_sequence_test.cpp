@@ -1,6 +1,5 @@
 // The installer's whole run on a fake machine: which checks end it, what it starts, which services
 // it stops and starts, which files it touches, and its exit code.
-#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -84,33 +83,6 @@ class RunSequenceTest : public MachineTest
     {
         Arguments arguments("tarsenel.exe", std::move(words));
         return TarsenelMain(arguments.argc(), arguments.argv());
-    }
-    static std::vector<std::string> Programs()
-    {
-        std::vector<std::string> programs;
-        for (const fake::Started& started : fake::StartedProcesses())
-            programs.push_back(started.program);
-        return programs;
-    }
-    static std::vector<std::string> Requests()
-    {
-        std::vector<std::string> requests;
-        for (const fake::ServiceRequest& r : fake::ServiceRequests())
-            requests.push_back(r.request + " " + r.service);
-        return requests;
-    }
-    static std::vector<std::string> DialogTexts()
-    {
-        std::vector<std::string> texts;
-        for (const fake::Dialog& d : fake::Dialogs())
-            texts.push_back(d.text);
-        return texts;
-    }
-    static bool Logged(const std::string& message)
-    {
-        for (const std::string& m : LogMessages(kInstallerLog))
-            if (m == message) return true;
-        return false;
     }
 };
 
@@ -352,8 +324,7 @@ TEST_F(RunSequenceTest, TheWindowsDirectoryIsTheOneTheSystemReportsWhateverTheEn
     EXPECT_EQ(fake::StartedProcesses()[0].commandLine,
               "\"D:\\WINNT\\system32\\msiexec\" /x {5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8} /qn REBOOT=ReallySuppress");
     EXPECT_NE(fake::StartedProcesses()[2].commandLine.find("/L+ D:\\WINNT\\kvn4.22.00pf2.log "), std::string::npos);
-    std::vector<std::string> log = LogMessages("D:\\WINNT\\tarsenel_4.22.00pf2.log");
-    EXPECT_NE(std::find(log.begin(), log.end(), "Uninstalled prior eFix successfully"), log.end());
+    EXPECT_TRUE(Holds(LogMessages("D:\\WINNT\\tarsenel_4.22.00pf2.log"), "Uninstalled prior eFix successfully"));
 }
 
 TEST_F(RunSequenceTest, ALineCutShortAfterTheFirstLeavesTheExitCodeAsItWas)
