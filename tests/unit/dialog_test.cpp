@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/windows_installer.h"
 #include "installer/tarsenel_main.h"
 #include "maintenance/velbrin_main.h"
 #include "tests/shared/command_words.h"
@@ -48,7 +49,9 @@ void PrepareServer(Fault fault)
     fake::AddService("QRBIPC", fake::ServiceSetup{});
     fake::AddService("QRBSERVER", fake::ServiceSetup{});
     fake::AddProgram("C:\\pkg\\QF51730b.exe");
-    if (fault != kNoSetupProgram) fake::AddProgram("C:\\pkg\\kvn4.22.00pf2Server.exe", fault == kSetupFails ? 1603 : 0);
+    if (fault != kNoSetupProgram)
+        fake::AddProgram("C:\\pkg\\kvn4.22.00pf2Server.exe",
+                         fault == kSetupFails ? kInstallerFatalError : kInstallerSuccess);
     if (fault == kSetupWillNotStart) fake::Fail("OsCreateProcess", OS_ERROR_ACCESS_DENIED, 1); // the extra fix starts
     if (fault == kInstallerLogUnwritable) fake::Fail("OsAppendToFile", OS_ERROR_ACCESS_DENIED, 0, 1000);
 }

@@ -126,7 +126,7 @@ TEST_F(PatchRemovalTest, WindowsInstallerReturnCodesDecideTheRemovalsResult)
         {kInstallerSuccess,         true},
         {kInstallerRebootInitiated, true},
         {kInstallerRebootRequired,  true},
-        {1603,                      false}, // ERROR_INSTALL_FAILURE
+        {kInstallerFatalError,      false},
         {1,                         false},
         {1638,                      false}, // ERROR_PRODUCT_VERSION
         {kExitCodeUnknown,          false},

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/windows_installer.h"
 #include "installer/exit_codes.h"
 #include "installer/installer_output.h"
 #include "installer/run_guards.h"
@@ -91,7 +92,7 @@ TEST_F(RunSequenceTest, SilentServerRemovesThePriorFixStopsBothServicesInstallsA
     MachineSetup setup;
     setup.priorFix = true;
     Prepare(setup);
-    ASSERT_EQ(Run({"silent"}), 0);
+    ASSERT_EQ(Run({"silent"}), kInstallSucceeded);
 
     const auto& started = fake::StartedProcesses();
     ASSERT_EQ(started.size(), 3u);
@@ -140,7 +141,7 @@ TEST_F(RunSequenceTest, InteractiveAgentForcesTheRebootAndLeavesTheServicesAlone
     setup.agent = true;
     setup.priorFix = true; // only a server removes it
     Prepare(setup);
-    ASSERT_EQ(Run({}), 0);
+    ASSERT_EQ(Run({}), kInstallSucceeded);
     EXPECT_EQ(Programs(), std::vector<std::string>{kAgentSetup});
     EXPECT_EQ(fake::StartedProcesses()[0].commandLine,
               "\"C:\\pkg\\kvn4.22.00pf2Agent.exe\" -SMS /V\"REBOOT=Force /L+ C:\\WINDOWS\\kvn4.22.00pf2.log QXFIX=1\"");
@@ -172,7 +173,7 @@ TEST_F(RunSequenceTest, ServerAndAgentTogetherIsAServer)
     MachineSetup setup;
     setup.agent = true;
     Prepare(setup);
-    ASSERT_EQ(Run({"unattended"}), 0);
+    ASSERT_EQ(Run({"unattended"}), kInstallSucceeded);
     EXPECT_EQ(Programs(), (std::vector<std::string>{kExtraFix, kServerSetup}));
     EXPECT_EQ(Requests(), (std::vector<std::string>{"stop QRBIPC", "stop QRBSERVER", "start QRBIPC"}));
 }
@@ -224,7 +225,7 @@ TEST_F(RunSequenceTest, RefusedRunsEndWithOneAndLeaveTheServicesAsTheyWere)
         SCOPED_TRACE(c.label);
         fake::Reset();
         Prepare(c.setup);
-        EXPECT_EQ(Run(c.words), 1);
+        EXPECT_EQ(Run(c.words), kInstallFailed);
         EXPECT_EQ(DialogTexts(), c.dialogs);
         for (const fake::Dialog& d : fake::Dialogs()) {
             EXPECT_EQ(d.caption, kCaption);
@@ -249,7 +250,7 @@ TEST_F(RunSequenceTest, MissingOrEmptyRootEndsWithOneLogLineAndNoDialog)
         if (root) fake::SetString("SOFTWARE\\Zentrik\\Korvane\\CurrentVersion", "Root", root);
         fake::AddFile("C:\\pkg\\cimom\\bin\\6231\\qpmreg.ini");
         fake::SetSmbiosTables({SmbiosTable("Maker", "6231")});
-        EXPECT_EQ(Run({"silent"}), 1);
+        EXPECT_EQ(Run({"silent"}), kInstallFailed);
         EXPECT_TRUE(fake::Dialogs().empty());
         EXPECT_TRUE(Logged("Failed to find Korvane root directory"));
         EXPECT_FALSE(Logged("Current Version: 4.22"));
@@ -274,26 +275,30 @@ TEST_F(RunSequenceTest, ValuesTestedForPresenceCountWhateverTheirLengthAndType)
         std::vector<std::string> programs;
     };
     const Case cases[] = {
-        {"300-character qxFix: already installed", server, [&] { fake::SetString(kPatch, "qxFix", kLong); }, 1, {}},
+        {"300-character qxFix: already installed",
+         server,
+         [&] { fake::SetString(kPatch, "qxFix", kLong); },
+         kInstallFailed,
+         {}},
         {"qxFix of 2000 raw bytes: already installed",
          server,
          [&] { fake::SetValue(kPatch, "qxFix", OS_REG_BINARY, std::vector<uint8_t>(2000, 'q')); },
-         1,
+         kInstallFailed,
          {}},
         {"300-character Server: a server",
          server,
          [&] { fake::SetString(kRoles, "Server", kLong); },
-         0,
+         kInstallSucceeded,
          {kExtraFix, kServerSetup}},
         {"300-character Agent alone: an agent",
          agent,
          [&] { fake::SetString(kRoles, "Agent", kLong); },
-         0,
+         kInstallSucceeded,
          {kAgentSetup}},
         {"300-character LocalPackage: the prior fix is removed",
          server,
          [&] { fake::SetString(kPriorFixRecord, "LocalPackage", "C:\\" + kLong, fake::View64); },
-         0,
+         kInstallSucceeded,
          {kMsiexec, kExtraFix, kServerSetup}},
     };
     for (const Case& c : cases) {
@@ -318,7 +323,7 @@ TEST_F(RunSequenceTest, TheWindowsDirectoryIsTheOneTheSystemReportsWhateverTheEn
     fake::SetEnvironment("windir", "C:\\pkg\\planted");
     fake::AddProgram("C:\\pkg\\planted\\system32\\msiexec.exe");
     fake::AddProgram("C:\\pkg\\%windir%\\system32\\msiexec.exe");
-    EXPECT_EQ(Run({"silent"}), 0);
+    EXPECT_EQ(Run({"silent"}), kInstallSucceeded);
     ASSERT_EQ(Programs().size(), 3u);
     EXPECT_EQ(Programs()[0], "D:\\WINNT\\system32\\msiexec.exe");
     EXPECT_EQ(fake::StartedProcesses()[0].commandLine,
@@ -330,14 +335,14 @@ TEST_F(RunSequenceTest, TheWindowsDirectoryIsTheOneTheSystemReportsWhateverTheEn
 TEST_F(RunSequenceTest, ALineCutShortAfterTheFirstLeavesTheExitCodeAsItWas)
 {
     Prepare(MachineSetup{});
-    ASSERT_EQ(Run({"silent"}), 0);
+    ASSERT_EQ(Run({"silent"}), kInstallSucceeded);
     const std::string log = fake::FileContent(kInstallerLog);
     const size_t firstLine = log.find("\r\n") + 2;
     // The same run on a disk with room for its first line and part of the second.
     fake::Reset();
     Prepare(MachineSetup{});
     fake::SetFreeDiskSpace(firstLine + 10);
-    EXPECT_EQ(Run({"silent"}), 0);
+    EXPECT_EQ(Run({"silent"}), kInstallSucceeded);
     EXPECT_EQ(Programs(), (std::vector<std::string>{kExtraFix, kServerSetup}));
     EXPECT_EQ(fake::FileContent(kInstallerLog), log.substr(0, firstLine + 10));
 }
@@ -363,7 +368,7 @@ TEST_F(RunSequenceTest, ServiceThatWillNotStopEndsTheRunAndWhatWasStoppedStartsA
         fake::ServiceSetup refusing;
         refusing.refuseStop = true;
         fake::AddService(c.refusing, refusing);
-        EXPECT_EQ(Run({"silent"}), 1);
+        EXPECT_EQ(Run({"silent"}), kInstallFailed);
         EXPECT_EQ(Requests(), c.requests);
         EXPECT_TRUE(Logged(c.logged));
         EXPECT_TRUE(Logged(kFailed));
@@ -385,15 +390,23 @@ TEST_F(RunSequenceTest, FailedRunStartsAgainExactlyTheServicesItStopped)
     };
     // clang-format off
     const Case cases[] = {
-        {"setup fails, both running",             kRunning, kRunning, 1603, false, 1,  kRunning, kRunning},
-        {"setup fails, server not there",         kRunning, kAbsent,  1603, false, 1,  kRunning, kAbsent},
-        {"setup fails, server stopped",           kRunning, kStopped, 1603, false, 1,  kRunning, kStopped},
-        {"setup fails, support stopped",          kStopped, kRunning, 1603, false, 1,  kStopped, kRunning},
-        {"setup fails, support will not start",   kRunning, kRunning, 1603, true,  1,  kStopped, kRunning},
-        {"success, support will not start",       kRunning, kRunning, 0,    true,  1,  kStopped, kRunning},
+        {"setup fails, both running",           kRunning, kRunning, kInstallerFatalError, false,
+                                                kInstallFailed,    kRunning, kRunning},
+        {"setup fails, server not there",       kRunning, kAbsent,  kInstallerFatalError, false,
+                                                kInstallFailed,    kRunning, kAbsent},
+        {"setup fails, server stopped",         kRunning, kStopped, kInstallerFatalError, false,
+                                                kInstallFailed,    kRunning, kStopped},
+        {"setup fails, support stopped",        kStopped, kRunning, kInstallerFatalError, false,
+                                                kInstallFailed,    kStopped, kRunning},
+        {"setup fails, support will not start", kRunning, kRunning, kInstallerFatalError, true,
+                                                kInstallFailed,    kStopped, kRunning},
+        {"success, support will not start",     kRunning, kRunning, kInstallerSuccess,    true,
+                                                kInstallFailed,    kStopped, kRunning},
         // A run that works starts the support service whatever its state, and never the server service.
-        {"success, support stopped",              kStopped, kRunning, 0,    false, 0,  kRunning, kStopped},
-        {"success, server not there",             kRunning, kAbsent,  0,    false, 0,  kRunning, kAbsent},
+        {"success, support stopped",            kStopped, kRunning, kInstallerSuccess,    false,
+                                                kInstallSucceeded, kRunning, kStopped},
+        {"success, server not there",           kRunning, kAbsent,  kInstallerSuccess,    false,
+                                                kInstallSucceeded, kRunning, kAbsent},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -426,7 +439,7 @@ TEST_F(RunSequenceTest, SupportServiceThatTookTheStopButCannotBeQueriedIsStarted
 {
     Prepare(MachineSetup{});
     fake::Fail("OsQueryServiceStatus", OS_ERROR_ACCESS_DENIED, 1); // the query right after the stop request
-    EXPECT_EQ(Run({"silent"}), 1);
+    EXPECT_EQ(Run({"silent"}), kInstallFailed);
     EXPECT_TRUE(Logged("Failed to stop the Zentrik Korvane Support Program service successfully"));
     EXPECT_EQ(Requests(), (std::vector<std::string>{"stop QRBIPC", "start QRBIPC"}));
     EXPECT_EQ(fake::ServiceState("QRBIPC"), static_cast<OsDword>(OS_SERVICE_RUNNING));
@@ -444,14 +457,16 @@ TEST_F(RunSequenceTest, PriorFixRemovalThatFailsEndsTheRun)
         int exit;
         size_t dialogs; // RunProcess's own box counts too
     };
+    // clang-format off
     const Case cases[] = {
-        {"not started, interactive", false, 0, {}, 1, 2},
-        {"not started, silent", false, 0, {"silent"}, 1, 1},
-        {"exit 1603, silent", true, 1603, {"silent"}, 1, 0},
-        {"exit 1603, interactive", true, 1603, {}, 1, 1},
-        {"exit 1605 (nothing to remove)", true, 1605, {"silent"}, 0, 0},
-        {"exit 3010", true, 3010, {"silent"}, 0, 0},
+        {"not started, interactive",      false, kInstallerSuccess,        {},         kInstallFailed,    2},
+        {"not started, silent",           false, kInstallerSuccess,        {"silent"}, kInstallFailed,    1},
+        {"exit 1603, silent",             true,  kInstallerFatalError,     {"silent"}, kInstallFailed,    0},
+        {"exit 1603, interactive",        true,  kInstallerFatalError,     {},         kInstallFailed,    1},
+        {"exit 1605 (nothing to remove)", true,  kInstallerUnknownProduct, {"silent"}, kInstallSucceeded, 0},
+        {"exit 3010",                     true,  kInstallerRebootRequired, {"silent"}, kInstallSucceeded, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         fake::Reset();
@@ -462,11 +477,11 @@ TEST_F(RunSequenceTest, PriorFixRemovalThatFailsEndsTheRun)
         if (!c.msiexecPresent) fake::Fail("OsCreateProcess", 2);
         EXPECT_EQ(Run(c.words), c.exit);
         EXPECT_EQ(fake::Dialogs().size(), c.dialogs);
-        if (c.exit == 1) {
+        if (c.exit == kInstallFailed) {
             EXPECT_TRUE(Logged(problem));
             EXPECT_TRUE(fake::ServiceRequests().empty());
         }
-        if (c.exitCode == 1603) EXPECT_TRUE(Logged("msiexec failed with exit code 1603"));
+        if (c.exitCode == kInstallerFatalError) EXPECT_TRUE(Logged("msiexec failed with exit code 1603"));
     }
 }
 
@@ -498,17 +513,26 @@ TEST_F(RunSequenceTest, ExtraFixAndSetupResultsDecideTheExitCode)
     };
     const Case cases[] = {
         // clang-format off
-        {"all good",                     0, true,  0,    true,  {"silent"}, 0, {}, {setupSucceeded, "Exiting with code 0"}, true},
-        {"setup asks for a restart",     0, true,  3010, true,  {"silent"}, 0, {}, {restartNeeded(3010)}, true},
-        {"setup restarts",               0, true,  1641, true,  {"silent"}, 0, {}, {restartNeeded(1641)}, true},
-        {"setup fails, silent",          0, true,  1603, true,  {"silent"}, 1, {}, {setupFailed, kFailed, "Exiting with code 1"}, true},
-        {"setup fails, interactive",     0, true,  1603, true,  {}, 1, {kFailed}, {setupFailed, kFailed}, true},
+        {"all good",                     kInstallerSuccess, true,  kInstallerSuccess,         true,  {"silent"},
+         kInstallSucceeded, {}, {setupSucceeded, "Exiting with code 0"}, true},
+        {"setup asks for a restart",     kInstallerSuccess, true,  kInstallerRebootRequired,  true,  {"silent"},
+         kInstallSucceeded, {}, {restartNeeded(kInstallerRebootRequired)}, true},
+        {"setup restarts",               kInstallerSuccess, true,  kInstallerRebootInitiated, true,  {"silent"},
+         kInstallSucceeded, {}, {restartNeeded(kInstallerRebootInitiated)}, true},
+        {"setup fails, silent",          kInstallerSuccess, true,  kInstallerFatalError,      true,  {"silent"},
+         kInstallFailed, {}, {setupFailed, kFailed, "Exiting with code 1"}, true},
+        {"setup fails, interactive",     kInstallerSuccess, true,  kInstallerFatalError,      true,  {},
+         kInstallFailed, {kFailed}, {setupFailed, kFailed}, true},
         // A failing extra fix ends the run before the setup: the patch is not installed, so a retry
         // runs both.
-        {"extra fix fails",              5, true,  0,    true,  {"silent"}, 1, {}, {extraFixExit5, extraFixFailed}, false},
-        {"extra fix fails, interactive", 5, true,  0,    true,  {}, 1, {extraFixFailed}, {}, false},
-        {"extra fix will not start",     0, false, 0,    true,  {"silent"}, 1, {extraFixNotCreated}, {extraFixFailed}, false},
-        {"setup will not start, silent", 0, true,  0,    false, {"silent"}, 1, {setupNotCreated}, {kFailed}, true},
+        {"extra fix fails",              5,                 true,  kInstallerSuccess,         true,  {"silent"},
+         kInstallFailed, {}, {extraFixExit5, extraFixFailed}, false},
+        {"extra fix fails, interactive", 5,                 true,  kInstallerSuccess,         true,  {},
+         kInstallFailed, {extraFixFailed}, {}, false},
+        {"extra fix will not start",     kInstallerSuccess, false, kInstallerSuccess,         true,  {"silent"},
+         kInstallFailed, {extraFixNotCreated}, {extraFixFailed}, false},
+        {"setup will not start, silent", kInstallerSuccess, true,  kInstallerSuccess,         false, {"silent"},
+         kInstallFailed, {setupNotCreated}, {kFailed}, true},
         // clang-format on
     };
     for (const Case& c : cases) {
@@ -584,7 +608,7 @@ TEST_F(RunSequenceTest, ListedMachineTypesGetTheirFilesFromTheShortRoot)
         fake::AddFile("C:\\pkg\\cimom\\bin\\6231\\qpmreg.ini", "6231 settings");
         fake::AddFile("C:\\pkg\\cimom\\bin\\5917\\qpmreg.ini", "5917 settings");
         fake::AddFile(std::string(kRoot) + "\\cimom\\bin\\qpmreg.ini", "old");
-        ASSERT_EQ(Run({"silent"}), 0);
+        ASSERT_EQ(Run({"silent"}), kInstallSucceeded);
         EXPECT_TRUE(Logged(c.product[0] ? "Manufacturer: Maker" : "Manufacturer: ")); // no tables without a product
         EXPECT_TRUE(Logged("ProductName: " + std::string(c.product)));
         EXPECT_TRUE(Logged("Model: " + std::string(c.machineType)));
@@ -609,7 +633,7 @@ TEST_F(RunSequenceTest, HealthDataThatCannotBeScheduledGivesMinusOne)
     setup.product = "x -[6231]-";
     Prepare(setup);
     fake::Fail("OsMoveFileEx", 5);
-    EXPECT_EQ(Run({"silent"}), -1);
+    EXPECT_EQ(Run({"silent"}), kInstallMachineTypeStepFailed);
     EXPECT_TRUE(Logged("Unable to register locked file C:\\PROGRA~1\\Korvane\\Data\\Health.dat for deletion"));
     EXPECT_EQ(Programs().back(), kServerSetup);
 }
@@ -622,7 +646,7 @@ TEST_F(RunSequenceTest, WithoutAShortFormTheLongRootServes)
     fake::Fail("OsGetShortPathName", 2);
     fake::AddFile("C:\\pkg\\cimom\\bin\\6231\\qpmreg.ini");
     fake::AddDirectory(std::string(kRoot) + "\\cimom\\bin");
-    EXPECT_EQ(Run({"silent"}), 0);
+    EXPECT_EQ(Run({"silent"}), kInstallSucceeded);
     EXPECT_EQ(fake::DelayedDeletes(), std::vector<std::string>{"C:\\Program Files\\Korvane\\Data\\Health.dat"});
 }
 
@@ -644,7 +668,7 @@ TEST_F(RunSequenceTest, PriorFixIsFoundWhereTheWindowsInstallerRecordsIt)
         fake::Reset();
         Prepare(MachineSetup{});
         fake::SetString(kPriorFixRecord, c.value, "C:\\WINDOWS\\Installer\\1a2b3c.msi", c.view);
-        EXPECT_EQ(Run({"silent"}), 0);
+        EXPECT_EQ(Run({"silent"}), kInstallSucceeded);
         EXPECT_EQ(Logged("Removing prior eFix"), c.removed);
         EXPECT_EQ(!Programs().empty() && Programs()[0] == kMsiexec, c.removed);
         EXPECT_EQ(fake::OpenKeyCount(), 0);
@@ -678,19 +702,19 @@ TEST_F(RunSequenceTest, ServiceLinesSayWhatBecameOfEachService)
     const std::string managerNotClosed = "Failed to close a handle to the SC Manager Database";
     const Case cases[] = {
         // clang-format off
-        {"both stop and the support service starts", kRunning, kRunning, false, false, false, 0,
+        {"both stop and the support service starts", kRunning, kRunning, false, false, false, kInstallSucceeded,
          {supportStopped, serverStopped, supportStarted}, {supportStopping, serverNotOpened}},
         // Still stopping when the setup is done, it cannot take the start: the run fails, and says so.
-        {"support service still stopping",           kRunning, kRunning, true,  false, false, 1,
+        {"support service still stopping",           kRunning, kRunning, true,  false, false, kInstallFailed,
          {supportStopping, serverStopped, supportNotStarted}, {supportStopped}},
-        {"support service still starting",           kRunning, kRunning, false, true,  false, 0,
+        {"support service still starting",           kRunning, kRunning, false, true,  false, kInstallSucceeded,
          {supportStopped, supportStarting}, {supportStarted}},
-        {"server service not installed",             kRunning, kAbsent,  false, false, false, 0,
+        {"server service not installed",             kRunning, kAbsent,  false, false, false, kInstallSucceeded,
          {supportStopped, serverNotOpened}, {serverStopped}},
-        {"support service not installed",            kAbsent,  kRunning, false, false, false, 0,
+        {"support service not installed",            kAbsent,  kRunning, false, false, false, kInstallSucceeded,
          {supportNotOpened, serverStopped, supportNotOpenedAtStart}, {supportStopped, supportStarted}},
         // The stop did its work: a manager handle that will not close is no service that could not be opened.
-        {"manager handle not closed after a stop",   kRunning, kRunning, false, false, true,  0,
+        {"manager handle not closed after a stop",   kRunning, kRunning, false, false, true,  kInstallSucceeded,
          {supportStopped, managerNotClosed, serverStopped, supportStarted}, {supportNotOpened}},
         // clang-format on
     };
@@ -728,9 +752,9 @@ TEST_F(RunSequenceTest, MachineTypeIniThatCannotBeCopiedGivesMinusOneUnlessTheRu
         int exit;
     };
     const Case cases[] = {
-        {"ini missing from the package", false, true, -1},
-        {"ini missing, and the extra fix failed too", false, false, 1},
-        {"target directory missing", true, true, -1},
+        {"ini missing from the package", false, true, kInstallMachineTypeStepFailed},
+        {"ini missing, and the extra fix failed too", false, false, kInstallFailed},
+        {"target directory missing", true, true, kInstallMachineTypeStepFailed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -772,13 +796,13 @@ TEST_F(RunSequenceTest, RefusalsChangeNothingAndTellTheirReason)
         int msiExitCode;
     };
     const Case cases[] = {
-        {"neither Server nor Agent", kNeither, neitherLine, 1642},
-        {"server setup missing", kNoSetup, missing(kServerSetup), 1603},
-        {"agent setup missing", kNoAgentSetup, missing(kAgentSetup), 1603},
-        {"extra fix missing on a server", kNoExtraFix, missing(kExtraFix), 1603},
-        {"a folder by the setup's name", kSetupIsAFolder, missing(kServerSetup), 1603},
-        {"another run of the installer", kAnotherRun, anotherRun, 1618},
-        {"the Windows Installer busy for good", kInstallerBusy, busy, 1618},
+        {"neither Server nor Agent", kNeither, neitherLine, kInstallerNotApplicable},
+        {"server setup missing", kNoSetup, missing(kServerSetup), kInstallerFatalError},
+        {"agent setup missing", kNoAgentSetup, missing(kAgentSetup), kInstallerFatalError},
+        {"extra fix missing on a server", kNoExtraFix, missing(kExtraFix), kInstallerFatalError},
+        {"a folder by the setup's name", kSetupIsAFolder, missing(kServerSetup), kInstallerFatalError},
+        {"another run of the installer", kAnotherRun, anotherRun, kInstallerAnotherInstallation},
+        {"the Windows Installer busy for good", kInstallerBusy, busy, kInstallerAnotherInstallation},
     };
     for (const Case& c : cases) {
         for (bool interactive : {false, true}) {
@@ -796,7 +820,7 @@ TEST_F(RunSequenceTest, RefusalsChangeNothingAndTellTheirReason)
             if (c.fault == kAnotherRun) fake::HoldMutex(INSTALLER_RUN_MUTEX);
             if (c.fault == kInstallerBusy) fake::HoldMutex("Global\\_MSIExecute");
             std::vector<std::string> words = {interactive ? "noreboot" : "silent"};
-            EXPECT_EQ(Run(words), 1);
+            EXPECT_EQ(Run(words), kInstallFailed);
             EXPECT_TRUE(Logged(c.logged)) << c.logged;
             EXPECT_TRUE(fake::StartedProcesses().empty());
             EXPECT_TRUE(fake::ServiceRequests().empty());
@@ -824,7 +848,7 @@ TEST_F(RunSequenceTest, ARunWaitsForTheWindowsInstallerToFinishAnotherInstallati
 {
     Prepare(MachineSetup{});
     fake::HoldMutex("Global\\_MSIExecute", 3500);
-    EXPECT_EQ(Run({"silent"}), 0);
+    EXPECT_EQ(Run({"silent"}), kInstallSucceeded);
     EXPECT_TRUE(Logged("The Windows Installer is busy with another installation; waiting up to 5 minutes for it to "
                        "finish"));
     EXPECT_TRUE(Logged("The Windows Installer is free; the installation goes on"));
@@ -849,13 +873,13 @@ TEST_F(RunSequenceTest, ARetryAfterAFailingExtraFixRunsBoth)
 {
     Prepare(MachineSetup{});
     fake::AddProgram(kExtraFix, 5);
-    EXPECT_EQ(Run({"silent"}), 1);
+    EXPECT_EQ(Run({"silent"}), kInstallFailed);
     EXPECT_EQ(Programs(), std::vector<std::string>{kExtraFix});
     EXPECT_EQ(Requests(),
               (std::vector<std::string>{"stop QRBIPC", "stop QRBSERVER", "start QRBIPC", "start QRBSERVER"}));
 
-    fake::AddProgram(kExtraFix, 0); // mended
-    EXPECT_EQ(Run({"silent"}), 0);
+    fake::AddProgram(kExtraFix, kInstallerSuccess); // mended
+    EXPECT_EQ(Run({"silent"}), kInstallSucceeded);
     EXPECT_EQ(Programs(), (std::vector<std::string>{kExtraFix, kExtraFix, kServerSetup}));
 }
 
@@ -872,19 +896,32 @@ TEST_F(RunSequenceTest, WindowsInstallerExitCodesTellWhatADeploymentSystemActsOn
     };
     // clang-format off
     const Case cases[] = {
-        {"installed",                           kNone,                 "",           0,    0,  0},
-        {"setup asks for a restart",            kNone,                 "",           3010, 0,  3010},
-        {"setup started a restart",             kNone,                 "",           1641, 0,  1641},
-        {"health data goes at the restart",     kNone,                 "x -[6231]-", 0,    0,  3010},
-        {"health data cannot be scheduled",     kHealthData,           "x -[6231]-", 0,    -1, -1},
-        {"setup: another installation",         kNone,                 "",           1618, 1,  1618},
-        {"setup fails",                         kNone,                 "",           1603, 1,  1603},
-        {"setup fails otherwise",               kNone,                 "",           5,    1,  1603},
-        {"prior fix removal: another install",  kPriorFixRemovalBusy,  "",           0,    1,  1618},
-        {"already installed: the job is done",  kInstalled,            "",           0,    1,  0},
-        {"no product root",                     kNoRoot,               "",           0,    1,  1642},
-        {"version 4.21",                        kVersion421,           "",           0,    1,  1642},
-        {"log cannot be written",               kLogUnwritable,        "",           0,    1,  1622},
+        {"installed",                          kNone,                "",           kInstallerSuccess,
+                                               kInstallSucceeded,             kInstallerSuccess},
+        {"setup asks for a restart",           kNone,                "",           kInstallerRebootRequired,
+                                               kInstallSucceeded,             kInstallerRebootRequired},
+        {"setup started a restart",            kNone,                "",           kInstallerRebootInitiated,
+                                               kInstallSucceeded,             kInstallerRebootInitiated},
+        {"health data goes at the restart",    kNone,                "x -[6231]-", kInstallerSuccess,
+                                               kInstallSucceeded,             kInstallerRebootRequired},
+        {"health data cannot be scheduled",    kHealthData,          "x -[6231]-", kInstallerSuccess,
+                                               kInstallMachineTypeStepFailed, kInstallMachineTypeStepFailed},
+        {"setup: another installation",        kNone,                "",           kInstallerAnotherInstallation,
+                                               kInstallFailed,                kInstallerAnotherInstallation},
+        {"setup fails",                        kNone,                "",           kInstallerFatalError,
+                                               kInstallFailed,                kInstallerFatalError},
+        {"setup fails otherwise",              kNone,                "",           5,
+                                               kInstallFailed,                kInstallerFatalError},
+        {"prior fix removal: another install", kPriorFixRemovalBusy, "",           kInstallerSuccess,
+                                               kInstallFailed,                kInstallerAnotherInstallation},
+        {"already installed: the job is done", kInstalled,           "",           kInstallerSuccess,
+                                               kInstallFailed,                kInstallerSuccess},
+        {"no product root",                    kNoRoot,              "",           kInstallerSuccess,
+                                               kInstallFailed,                kInstallerNotApplicable},
+        {"version 4.21",                       kVersion421,          "",           kInstallerSuccess,
+                                               kInstallFailed,                kInstallerNotApplicable},
+        {"log cannot be written",              kLogUnwritable,       "",           kInstallerSuccess,
+                                               kInstallFailed,                kInstallerLogNotWritable},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -900,7 +937,7 @@ TEST_F(RunSequenceTest, WindowsInstallerExitCodesTellWhatADeploymentSystemActsOn
             fake::AddFile("C:\\pkg\\cimom\\bin\\6231\\qpmreg.ini");
             fake::AddDirectory(std::string(kShortRoot) + "\\cimom\\bin");
             fake::AddProgram(kServerSetup, c.setupExit);
-            if (c.fault == kPriorFixRemovalBusy) fake::AddProgram(kMsiexec, 1618);
+            if (c.fault == kPriorFixRemovalBusy) fake::AddProgram(kMsiexec, kInstallerAnotherInstallation);
             if (c.fault == kHealthData) fake::Fail("OsMoveFileEx", OS_ERROR_ACCESS_DENIED);
             if (c.fault == kNoRoot) fake::Fail("OsRegOpenKeyEx", OS_ERROR_FILE_NOT_FOUND); // the first read: Root
             if (c.fault == kLogUnwritable) fake::Fail("OsAppendToFile", OS_ERROR_ACCESS_DENIED, 0, 1000);
@@ -931,7 +968,7 @@ TEST_F(RunSequenceTest, ALogThatCannotTakeTheFirstLineEndsTheRunBeforeAnythingEl
         Prepare(MachineSetup{});
         fake::SetDialogsVisible(c.visible);
         fake::Fail("OsAppendToFile", OS_ERROR_ACCESS_DENIED, 0, 1000);
-        EXPECT_EQ(Run({"silent"}), 1);
+        EXPECT_EQ(Run({"silent"}), kInstallFailed);
         ASSERT_EQ(fake::Dialogs().size(), c.dialogs);
         if (c.dialogs) EXPECT_EQ(fake::Dialogs()[0].caption, "Application Execution Error");
         EXPECT_TRUE(fake::StartedProcesses().empty());
@@ -944,7 +981,7 @@ TEST_F(RunSequenceTest, LinesLostAfterTheFirstDoNotChangeTheExitCode)
     Prepare(MachineSetup{});
     fake::SetDialogsVisible(false);
     fake::Fail("OsAppendToFile", OS_ERROR_ACCESS_DENIED, 1, 1000);
-    EXPECT_EQ(Run({"silent"}), 0);
+    EXPECT_EQ(Run({"silent"}), kInstallSucceeded);
     EXPECT_EQ(Programs(), (std::vector<std::string>{kExtraFix, kServerSetup}));
 }
 
