@@ -19,8 +19,10 @@
 #include <vector>
 
 #include "platform/os.h"
+#include "tests/e2e/support/installer_log.h"
 #include "tests/e2e/support/test_service.h"
 #include "tests/e2e/support/wine.h"
+#include "tests/shared/lines.h"
 
 namespace
 {
@@ -45,7 +47,6 @@ const char kInventory[] = "velbrin.exe SILENT LOG=C:\\Windows\\qxfix-inventory.l
 
 const char kPackage[] = "C:\\kvn4.22.00pf2"; // the unpacked package folder
 const char kRecord[] = "C:\\deployment-children.txt";
-const char kInstallerLog[] = "C:\\windows\\tarsenel_4.22.00pf2.log";
 const char kInventoryLog[] = "C:\\windows\\qxfix-inventory.log"; // the paths as velbrin lowers them
 const char kRemoveLog[] = "C:\\windows\\qxfix-remove.log";
 
@@ -134,13 +135,6 @@ e2e::RunResult RunCommand(const std::string& line, const std::string& currentDir
     words.erase(words.begin());
     environment["STANDIN_RECORD"] = kRecord;
     return e2e::Run(program, words, currentDirectory, environment);
-}
-
-bool Holds(const std::vector<std::string>& lines, const std::string& line)
-{
-    for (const std::string& l : lines)
-        if (l == line) return true;
-    return false;
 }
 
 // The servers' job line, cmd /c "<installer> && <start of the server service>": its two commands.
@@ -279,7 +273,7 @@ class Deployment : public ::testing::Test
     {
         RemoveProduct();
         e2e::RemoveFile(e2e::HostPath(kRecord));
-        e2e::RemoveFile(e2e::HostPath(kInstallerLog));
+        e2e::RemoveFile(e2e::HostPath(e2e::kInstallerLog));
         for (const char* program : kPackagePrograms) {
             std::string path = e2e::HostPath(std::string(kPackage) + "\\" + program);
             if (!e2e::FileExists(path)) e2e::CopyFile(e2e::TestProgram("standin.exe"), path);
@@ -323,7 +317,6 @@ class Deployment : public ::testing::Test
             names.push_back(line.substr(0, line.find('|')));
         return names;
     }
-    static std::vector<std::string> Log() { return e2e::Lines(e2e::HostPath(kInstallerLog), true); }
     void RunJob(const JobCase& c);
 
     static const char* const kPackagePrograms[3];
@@ -396,7 +389,7 @@ TEST_F(Deployment, SilentCommandsInstallOnAServerAndTheDetectionCommandThenFinds
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_TRUE(run.dialogs.empty()) << run.err;
         EXPECT_EQ(run.out, "");
-        std::vector<std::string> log = Log();
+        std::vector<std::string> log = e2e::InstallerLogMessages();
         ASSERT_GE(log.size(), 2u);
         std::string words = std::string(c.command).substr(strlen("tarsenel.exe "));
         EXPECT_EQ(log[0], "tarsenel 1.0.0.0 started with the words: " + words);
@@ -469,21 +462,21 @@ void Deployment::RunJob(const JobCase& c)
         TRACED(InstallProduct(c.fault == kNeither ? "" : "Server"));
         if (c.fault == kPatched) TRACED(RecordPatch());
         if (c.fault == kNoExtraFix) e2e::RemoveFile(e2e::HostPath(std::string(kPackage) + "\\QF51730b.exe"));
-        if (c.fault == kLogIsADirectory) e2e::MakeDirectories(e2e::HostPath(kInstallerLog));
+        if (c.fault == kLogIsADirectory) e2e::MakeDirectories(e2e::HostPath(e2e::kInstallerLog));
         if (fleet && c.fault != kNoExtraFix && c.fault != kLogIsADirectory) {
             EXPECT_EQ(RegStatFinds(detection), c.fault == kPatched);
             EXPECT_EQ(RegStatFinds(serverRole), c.fault != kNeither);
         }
 
         e2e::RunResult run = RunCommand(command, kPackage, {{"STANDIN_EXIT_KVN4", c.setupExit}});
-        if (c.fault == kLogIsADirectory) e2e::Wine("rmdir '" + e2e::HostPath(kInstallerLog) + "'");
+        if (c.fault == kLogIsADirectory) e2e::Wine("rmdir '" + e2e::HostPath(e2e::kInstallerLog) + "'");
         EXPECT_EQ(run.exitCode, fleet ? c.exitCode : c.defaultExitCode) << run.err;
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.dialogs.size(), c.dialogCaption ? 1u : 0u) << run.err;
         for (const e2e::Dialog& dialog : run.dialogs)
             EXPECT_EQ(dialog.caption, c.dialogCaption);
         EXPECT_EQ(Children(), c.started);
-        std::vector<std::string> log = Log();
+        std::vector<std::string> log = e2e::InstallerLogMessages();
         if (c.line) {
             EXPECT_TRUE(Holds(log, c.line)) << c.line;
             if (c.lineInReadme) EXPECT_NE(ReadmeSection().find(std::string("`") + c.line + "`"), std::string::npos);

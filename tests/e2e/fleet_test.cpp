@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "platform/os.h"
+#include "tests/e2e/support/installer_log.h"
 #include "tests/e2e/support/korvane_machine.h"
 #include "tests/e2e/support/test_service.h"
 #include "tests/e2e/support/wine.h"
+#include "tests/shared/lines.h"
 
 namespace
 {
@@ -27,7 +29,6 @@ const char kPackage[] = "C:\\fleet package";
 const char kPackageWithoutExtraFix[] = "C:\\fleet package without the extra fix";
 // The stand-ins' own default: a service's job cannot be given another one through its environment.
 const char kRecord[] = "C:\\standin-record.txt";
-const char kLog[] = "C:\\windows\\tarsenel_4.22.00pf2.log";
 const char kJobInstaller[] = "C:\\e2e\\tarsenel.exe";
 const char kCaption[] = "kvn4.22.00pf2 QX Critical Fix (qxFix)";
 const char kAnotherRun[] = "ERROR: Another run of the kvn4.22.00pf2 installer is in progress.  Installation aborted.";
@@ -131,7 +132,7 @@ class Fleet : public ::testing::Test
     static void ClearMachine()
     {
         e2e::RemoveFile(e2e::HostPath(kRecord));
-        e2e::RemoveFile(e2e::HostPath(kLog));
+        e2e::RemoveFile(e2e::HostPath(e2e::kInstallerLog));
         e2e::RemoveKorvane();
     }
 
@@ -166,23 +167,17 @@ class Fleet : public ::testing::Test
     }
 
     static std::vector<std::string> Children() { return e2e::Lines(e2e::HostPath(kRecord)); }
-    static std::vector<std::string> Log() { return e2e::Lines(e2e::HostPath(kLog), true); }
-    static int Count(const std::vector<std::string>& lines, const std::string& line)
-    {
-        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
-    }
-    static bool Logged(const std::string& line) { return Count(Log(), line) > 0; }
     // The position of the line in the log; the log's size when it is not there.
     static size_t LogPosition(const std::string& line)
     {
-        std::vector<std::string> log = Log();
+        std::vector<std::string> log = e2e::InstallerLogMessages();
         return static_cast<size_t>(std::find(log.begin(), log.end(), line) - log.begin());
     }
     // A refusal before the first change stopped no service (a service stopped and started again would
     // be running all the same).
     static void ExpectNoServiceTouched()
     {
-        for (const std::string& line : Log())
+        for (const std::string& line : e2e::InstallerLogMessages())
             EXPECT_EQ(line.find("STOP"), std::string::npos) << line;
         EXPECT_EQ(support_->State(), OS_SERVICE_RUNNING);
         EXPECT_EQ(server_->State(), OS_SERVICE_RUNNING);
@@ -271,7 +266,7 @@ TEST_F(Fleet, EachRunEndsWithTheExitCodeOfItsOutcomeInItsLastLogLine)
         if (c.machine) TRACED(e2e::InstallKorvane(*c.machine));
         e2e::RunResult run = Run(c.words, c.environment);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-        std::vector<std::string> log = Log();
+        std::vector<std::string> log = e2e::InstallerLogMessages();
         ASSERT_FALSE(log.empty());
         EXPECT_EQ(log.front(), FirstLine(c.words));
         EXPECT_EQ(log.back(), "Exiting with code " + std::to_string(c.exitCode));
@@ -290,10 +285,10 @@ TEST_F(Fleet, AServerPackageWithoutTheExtraFixIsRefusedBeforeAnythingChanges)
         "ERROR: The patch package is missing C:\\fleet package without the extra fix\\QF51730b.exe.  Installation "
         "aborted.";
     TRACED(ExpectErrorDialog(run, refusal));
-    EXPECT_TRUE(Logged(refusal));
+    EXPECT_TRUE(e2e::Logged(refusal));
     EXPECT_TRUE(Children().empty());
     TRACED(ExpectNoServiceTouched());
-    EXPECT_EQ(Log().back(), "Exiting with code 1");
+    EXPECT_EQ(e2e::InstallerLogMessages().back(), "Exiting with code 1");
 }
 
 TEST_F(Fleet, AFailingExtraFixEndsTheRunBeforeTheSetupAndTheRetryRunsBoth)
@@ -304,11 +299,11 @@ TEST_F(Fleet, AFailingExtraFixEndsTheRunBeforeTheSetupAndTheRetryRunsBoth)
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_TRUE(run.dialogs.empty());
     EXPECT_EQ(Children(), std::vector<std::string>{extraFixLine}); // no setup
-    EXPECT_TRUE(Logged("QF51730b.exe failed with exit code 5"));
-    EXPECT_TRUE(Logged("ERROR: Installation of kvn4.22.00pf2 efix failed."));
+    EXPECT_TRUE(e2e::Logged("QF51730b.exe failed with exit code 5"));
+    EXPECT_TRUE(e2e::Logged("ERROR: Installation of kvn4.22.00pf2 efix failed."));
     // The services this run stopped run again.
-    EXPECT_TRUE(Logged("Successfully stopped the Zentrik Korvane Server Program service"));
-    EXPECT_TRUE(Logged("Successfully started the Zentrik Korvane Server Program service"));
+    EXPECT_TRUE(e2e::Logged("Successfully stopped the Zentrik Korvane Server Program service"));
+    EXPECT_TRUE(e2e::Logged("Successfully started the Zentrik Korvane Server Program service"));
     EXPECT_EQ(support_->State(), OS_SERVICE_RUNNING);
     EXPECT_EQ(server_->State(), OS_SERVICE_RUNNING);
 
@@ -338,7 +333,7 @@ TEST_F(Fleet, ARunWaitsWhileTheWindowsInstallerIsBusyAndThenInstalls)
     size_t stops = LogPosition("Attempting to STOP the QRBIPC service");
     EXPECT_LT(waits, goesOn);
     EXPECT_LT(goesOn, stops);
-    EXPECT_LT(stops, Log().size());
+    EXPECT_LT(stops, e2e::InstallerLogMessages().size());
     // The holder deletes its marker right after it lets go; the run went on only after that.
     EXPECT_FALSE(e2e::FileExists(e2e::HostPath(kHeldMarker)));
     EXPECT_TRUE(WaitForFile(e2e::HostPath(kHeldMarker), false, 10000));
@@ -355,7 +350,7 @@ TEST_F(Fleet, TheWaitForTheWindowsInstallerGivesUpAtItsLimit)
     EXPECT_EQ(run.out, "result=0\r\n") << run.err;
     EXPECT_GE(waited, std::chrono::milliseconds(1000));
     EXPECT_TRUE(e2e::FileExists(e2e::HostPath(kHeldMarker))); // it gave up while the mutex was still held
-    std::vector<std::string> log = Log();
+    std::vector<std::string> log = e2e::InstallerLogMessages();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].rfind("The Windows Installer is busy with another installation; waiting up to ", 0), 0u);
     EXPECT_TRUE(WaitForFile(e2e::HostPath(kHeldMarker), false, 15000));
@@ -382,7 +377,7 @@ TEST_F(Fleet, OfTwoRunsAtOnceOneInstallsAndTheOtherIsRefused)
     ASSERT_TRUE(WaitForFile(firstExitCode, true, 70000)) << "the first run did not end";
     EXPECT_EQ(e2e::ReadFile(firstExitCode), "0\n");
     EXPECT_EQ(Children(), std::vector<std::string>{AgentSetupLine("/qn ")}); // one setup in all
-    std::vector<std::string> log = Log();
+    std::vector<std::string> log = e2e::InstallerLogMessages();
     EXPECT_EQ(Count(log, kAnotherRun), 3);
     EXPECT_EQ(Count(log, "Exiting with code 1"), 1);
     EXPECT_EQ(Count(log, "Exiting with code 1618"), 2);
@@ -393,10 +388,10 @@ TEST_F(Fleet, OfTwoRunsAtOnceOneInstallsAndTheOtherIsRefused)
 TEST_F(Fleet, ALogThatCannotBeWrittenEndsTheRunBeforeAnythingElse)
 {
     TRACED(e2e::InstallKorvane(kAgent));
-    e2e::MakeDirectories(e2e::HostPath(kLog));
+    e2e::MakeDirectories(e2e::HostPath(e2e::kInstallerLog));
     e2e::RunResult run = Run({"silent"});
     std::string job = TRACED(RunAsJob("silent msiexitcodes"));
-    e2e::Wine("rmdir '" + e2e::HostPath(kLog) + "'");
+    e2e::Wine("rmdir '" + e2e::HostPath(e2e::kInstallerLog) + "'");
 
     EXPECT_EQ(run.exitCode, 1);
     // Shown even in a silent run, where someone can see it: the run leaves no other trace.
@@ -429,7 +424,7 @@ TEST_F(Fleet, WhereNoOneCanSeeTheSetupRunsWithoutAUserInterface)
         TRACED(e2e::InstallKorvane(kAgent));
         EXPECT_EQ(TRACED(RunAsJob(std::string(c.word) + " donotstopservices")), "station=0 exit=0");
         EXPECT_EQ(Children(), std::vector<std::string>{AgentSetupLine("/qn ")});
-        EXPECT_TRUE(Logged(kNoOneSees));
+        EXPECT_TRUE(e2e::Logged(kNoOneSees));
 
         SCOPED_TRACE("from a console");
         ClearMachine();
@@ -437,7 +432,7 @@ TEST_F(Fleet, WhereNoOneCanSeeTheSetupRunsWithoutAUserInterface)
         e2e::RunResult run = Run({c.word, "donotstopservices"});
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(Children(), std::vector<std::string>{AgentSetupLine(c.fromAConsole)});
-        EXPECT_FALSE(Logged(kNoOneSees));
+        EXPECT_FALSE(e2e::Logged(kNoOneSees));
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "installer/exit_codes.h"
 #include "platform/os.h"
+#include "tests/e2e/support/installer_log.h"
 #include "tests/e2e/support/wine.h"
 #include "tests/shared/command_words.h"
 #include "tests/shared/tarsenel_dialogs.h"
@@ -17,7 +18,7 @@ class InstallerCommandLine : public ::testing::Test
 {
   protected:
     void SetUp() override { e2e::RemoveFile(Log()); }
-    static std::string Log() { return e2e::HostPath("C:\\windows\\tarsenel_4.22.00pf2.log"); }
+    static std::string Log() { return e2e::HostPath(e2e::kInstallerLog); }
     static e2e::RunResult Run(const std::vector<std::string>& words)
     {
         return e2e::Run(e2e::DistProgram("tarsenel.exe"), words);
