@@ -9,77 +9,22 @@
 #include "installer/installer_output.h"
 #include "installer/run_guards.h"
 #include "installer/tarsenel_main.h"
+#include "tests/unit/korvane_machine.h"
 #include "tests/unit/machine_test.h"
 
 namespace
 {
 
+using namespace korvane;
+
 const char kCaption[] = "kvn4.22.00pf2 QX Critical Fix (qxFix)";
-const char kRoot[] = "C:\\Program Files\\Korvane";
-const char kShortRoot[] = "C:\\PROGRA~1\\Korvane";
-const char kServerSetup[] = "C:\\pkg\\kvn4.22.00pf2Server.exe";
-const char kAgentSetup[] = "C:\\pkg\\kvn4.22.00pf2Agent.exe";
-const char kExtraFix[] = "C:\\pkg\\QF51730b.exe";
-const char kMsiexec[] = "C:\\WINDOWS\\system32\\msiexec.exe";
 const char kRemoveCommand[] =
     "\"C:\\WINDOWS\\system32\\msiexec\" /x {5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8} /qn REBOOT=ReallySuppress";
-// Where the Windows Installer records the prior fix's installation: its packed product code, in the
-// 64-bit registry view.
-const char kPriorFixRecord[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\S-1-5-18\\Products\\"
-                               "4A38D2B50E17A9C4F963A0E4C7125D8B\\InstallProperties";
 const char kFailed[] = "ERROR: Installation of kvn4.22.00pf2 patch failed.";
-
-// A type 1 (System Information) structure naming the manufacturer and the product, then the end.
-std::vector<uint8_t> SmbiosTable(const std::string& manufacturer, const std::string& product)
-{
-    std::vector<uint8_t> table = {1, 8, 0, 0, 1, 2, 0, 0};
-    table.insert(table.end(), manufacturer.begin(), manufacturer.end());
-    table.push_back(0);
-    table.insert(table.end(), product.begin(), product.end());
-    table.push_back(0);
-    table.push_back(0);
-    for (uint8_t b : {127, 4, 0, 0, 0, 0})
-        table.push_back(b);
-    return table;
-}
-
-struct MachineSetup {
-    bool server = true;
-    bool agent = false;
-    const char* version = "4.22"; // nullptr: no value
-    bool priorFix = false;
-    bool installed = false;
-    const char* product = "";                  // SMBIOS product name
-    OsDword supportState = OS_SERVICE_RUNNING; // QRBIPC as the run finds it; 0: not installed
-    OsDword serverState = OS_SERVICE_RUNNING;  // QRBSERVER likewise
-};
 
 class RunSequenceTest : public MachineTest
 {
   protected:
-    void Prepare(const MachineSetup& setup)
-    {
-        fake::AddDirectory(kRoot);
-        fake::SetShortPath(kRoot, kShortRoot);
-        fake::SetString("SOFTWARE\\Zentrik\\Korvane\\CurrentVersion", "Root", kRoot);
-        if (setup.version) fake::SetString("SOFTWARE\\Zentrik\\Korvane\\CurrentVersion", "Version", setup.version);
-        if (setup.server) fake::SetString("SOFTWARE\\Lumeris\\Korvane\\CurrentVersion", "Server", "1");
-        if (setup.agent) fake::SetDword("SOFTWARE\\Lumeris\\Korvane\\CurrentVersion", "Agent", 1);
-        if (setup.priorFix)
-            fake::SetString(kPriorFixRecord, "LocalPackage", "C:\\WINDOWS\\Installer\\1a2b3c.msi", fake::View64);
-        if (setup.installed)
-            fake::SetString("SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\kvn4.22.00pf2", "qxFix", "");
-        if (setup.product[0]) fake::SetSmbiosTables({SmbiosTable("Maker", setup.product)});
-        fake::ServiceSetup service;
-        service.state = setup.supportState;
-        if (setup.supportState) fake::AddService("QRBIPC", service);
-        service.state = setup.serverState;
-        if (setup.serverState) fake::AddService("QRBSERVER", service);
-        fake::AddProgram(kServerSetup);
-        fake::AddProgram(kAgentSetup);
-        fake::AddProgram(kExtraFix);
-        fake::AddProgram(kMsiexec);
-    }
     int Run(std::vector<std::string> words)
     {
         Arguments arguments("tarsenel.exe", std::move(words));
