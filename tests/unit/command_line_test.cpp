@@ -252,7 +252,6 @@ TEST_F(CommandLineTest, ProgramNameIsNeverTakenForAWord)
 
 TEST_F(CommandLineTest, MainStopsAtARefusedCommandLineOrHelpWithTheCodeOfEitherConvention)
 {
-    fake::SetString("SOFTWARE\\Zentrik\\Korvane\\CurrentVersion", "Root", "C:\\Korvane");
     const struct {
         std::vector<std::string> words;
         int exitCode;
