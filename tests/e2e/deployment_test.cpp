@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "common/windows_installer.h"
+#include "installer/exit_codes.h"
+#include "maintenance/velbrin_main.h"
 #include "platform/os.h"
 #include "tests/e2e/support/installer_log.h"
 #include "tests/e2e/support/test_service.h"
@@ -386,7 +389,7 @@ TEST_F(Deployment, SilentCommandsInstallOnAServerAndTheDetectionCommandThenFinds
         EXPECT_EQ(RunCommand(kDetect).exitCode, 1);
 
         e2e::RunResult run = RunCommand(c.command, kPackage);
-        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.exitCode, kInstallSucceeded) << run.err;
         EXPECT_TRUE(run.dialogs.empty()) << run.err;
         EXPECT_EQ(run.out, "");
         std::vector<std::string> log = e2e::InstallerLogMessages();
@@ -451,7 +454,7 @@ void Deployment::RunJob(const JobCase& c)
     const std::vector<int> accepted = ExpectedReturnCodes(FindTask("win_package"));
     const AnsibleTask detection = FindTask("win_reg_stat", "name", "qxFix");
     const AnsibleTask serverRole = FindTask("win_reg_stat", "name", "Server");
-    bool installed = c.fault == kNoFault && c.exitCode != 1618;
+    bool installed = c.fault == kNoFault && c.exitCode != kInstallerAnotherInstallation;
     bool first = true;
     for (const char* command : {kFleet, kSilent}) {
         bool fleet = strcmp(command, kFleet) == 0;
@@ -507,12 +510,12 @@ TEST_F(Deployment, JobsThatRunTheSetupEndWithTheCodesDeploymentSystemsActOn)
 {
     const std::vector<std::string> both = {"QF51730b.exe", "kvn4.22.00pf2Server.exe"};
     const JobCase cases[] = {
-        {"installed", kNoFault, "0", 0, kSameCode, true, "kvn4.22.00pf2Server.exe succeeded with exit code 0", true,
-         nullptr, both},
-        {"installed, a restart completes it", kNoFault, "3010", 3010, 0, true,
+        {"installed", kNoFault, "0", kInstallerSuccess, kSameCode, true,
+         "kvn4.22.00pf2Server.exe succeeded with exit code 0", true, nullptr, both},
+        {"installed, a restart completes it", kNoFault, "3010", kInstallerRebootRequired, kInstallSucceeded, true,
          "kvn4.22.00pf2Server.exe succeeded with exit code 3010; a restart is needed to complete the installation",
          true, nullptr, both},
-        {"the setup meets another installation", kNoFault, "1618", 1618, kSameCode, false,
+        {"the setup meets another installation", kNoFault, "1618", kInstallerAnotherInstallation, kSameCode, false,
          "kvn4.22.00pf2Server.exe failed with exit code 1618", false, nullptr, both},
     };
     bool first = true;
@@ -529,8 +532,8 @@ TEST_F(Deployment, JobsRefusedBeforeAnyChangeSayWhyAndEndWithTheCodesDeploymentS
         {"the machine has the patch",
          kPatched,
          "0",
-         0,
-         1,
+         kInstallerSuccess,
+         kInstallFailed,
          true,
          "kvn4.22.00pf2 Server patch already installed",
          true,
@@ -539,7 +542,7 @@ TEST_F(Deployment, JobsRefusedBeforeAnyChangeSayWhyAndEndWithTheCodesDeploymentS
         {"neither Server nor Agent",
          kNeither,
          "0",
-         1642,
+         kInstallerNotApplicable,
          kSameCode,
          false,
          "Neither the value Server nor the value Agent is in "
@@ -550,7 +553,7 @@ TEST_F(Deployment, JobsRefusedBeforeAnyChangeSayWhyAndEndWithTheCodesDeploymentS
         {"the package lacks the extra fix",
          kNoExtraFix,
          "0",
-         1603,
+         kInstallerFatalError,
          kSameCode,
          false,
          "ERROR: The patch package is missing C:\\kvn4.22.00pf2\\QF51730b.exe.  Installation aborted.",
@@ -560,7 +563,7 @@ TEST_F(Deployment, JobsRefusedBeforeAnyChangeSayWhyAndEndWithTheCodesDeploymentS
         {"the log cannot be written",
          kLogIsADirectory,
          "0",
-         1622,
+         kInstallerLogNotWritable,
          kSameCode,
          false,
          nullptr,
@@ -605,7 +608,11 @@ TEST_F(Deployment, RemovalCommandRunsTheWindowsInstallerWithoutARestartAndLeaves
     const struct {
         const char* msiexecExitCode;
         int exitCode;
-    } cases[] = {{"0", 0}, {"3010", 0}, {"1641", 0}, {"1603", 1}, {"1618", 1}};
+    } cases[] = {{"0", kVelbrinExitSuccess},
+                 {"3010", kVelbrinExitSuccess},
+                 {"1641", kVelbrinExitSuccess},
+                 {"1603", kVelbrinExitFailure},
+                 {"1618", kVelbrinExitFailure}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("msiexec exit code ") + c.msiexecExitCode);
         // The removal with its log, and the one without, from the package folder, that deployment
@@ -667,13 +674,13 @@ TEST_F(Deployment, InventoryGoesToTheLogOnlyEachRunAppendsItsOwnListingAsTheExam
 {
     e2e::RemoveFile(e2e::HostPath(kInventoryLog));
     e2e::RunResult run = RunCommand(kInventory);
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.exitCode, kVelbrinExitSuccess) << run.err;
     EXPECT_EQ(run.out, "");
 
     TRACED(e2e::ImportRegistry(kPatchNode, e2e::View32));
     TRACED(e2e::ImportRegistry(PatchRecords(kInstallerProducts), e2e::View64));
     run = RunCommand(kInventory);
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.exitCode, kVelbrinExitSuccess) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_TRUE(run.dialogs.empty());
 

@@ -260,7 +260,7 @@ TEST_F(InstallerRun, AJobWithoutWindirRunsTheSystemsMsiexecAndLogsInTheWindowsDi
     TRACED(e2e::InstallKorvane(product));
     e2e::RunResult run = e2e::Run("cmd", {"/c", withoutWindir + "C:\\without-windir\\tarsenel.exe silent"}, kPackage,
                                   {{"STANDIN_RECORD", kRecord}});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.exitCode, kInstallSucceeded) << run.err;
     EXPECT_TRUE(run.dialogs.empty());
     // The msiexec planted at the relative path did not run; the system's did.
     EXPECT_EQ(Children(), (std::vector<std::string>{kPriorFixRemovalLine, kExtraFixLine, kServerSetupLine}));
@@ -276,7 +276,7 @@ TEST_F(InstallerRun, ValuesTestedForPresenceCountHoweverLongTheyAre)
     product.markerText = std::string(300, 'v');
     TRACED(e2e::InstallKorvane(product));
     e2e::RunResult run = Run({"silent"});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.exitCode, kInstallSucceeded) << run.err;
     EXPECT_EQ(Children(), (std::vector<std::string>{kPriorFixRemovalLine, kExtraFixLine, kServerSetupLine}));
 
     // A machine patched already, whose qxFix value is as long.
@@ -284,7 +284,7 @@ TEST_F(InstallerRun, ValuesTestedForPresenceCountHoweverLongTheyAre)
     product.patched = true;
     TRACED(e2e::InstallKorvane(product));
     run = Run({"silent"});
-    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.exitCode, kInstallFailed) << run.err;
     EXPECT_TRUE(run.dialogs.empty());
     EXPECT_TRUE(Children().empty());
     EXPECT_TRUE(e2e::Logged("kvn4.22.00pf2 Server patch already installed"));
@@ -296,7 +296,7 @@ TEST_F(InstallerRun, AnEmptyRootIsNoRoot)
     product.root = "";
     TRACED(e2e::InstallKorvane(product));
     e2e::RunResult run = Run({"silent"});
-    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.exitCode, kInstallFailed) << run.err;
     EXPECT_TRUE(run.dialogs.empty());
     EXPECT_TRUE(Children().empty());
     EXPECT_TRUE(e2e::Logged("Failed to find Korvane root directory"));

@@ -203,7 +203,7 @@ TEST_F(Maintenance, AnInventoryOnAFullDriveExitsWithOne)
     // Room for less than the first line, whatever its time stamp: the line is cut inside.
     FullDrive drive(30);
     e2e::RunResult run = Run({"SILENT", "LOG=L:\\inv.log", "LIST"});
-    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.exitCode, kVelbrinExitFailure) << run.err;
     EXPECT_EQ(run.out, "");
     ASSERT_FALSE(run.dialogs.empty());
     EXPECT_EQ(run.dialogs[0].caption, "Application Execution Error");
@@ -417,7 +417,7 @@ TEST_F(MaintenanceMachines, AProductCodeWithSwitchesInItStartsNoInstaller)
                                e2e::View64));
     e2e::RemoveFile(e2e::HostPath("C:\\switches.log"));
     e2e::RunResult run = Run({"LOG=C:\\switches.log", "DEBUG", "LIST", "REMOVE", "kvn4.22.00pf2"});
-    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.exitCode, kVelbrinExitFailure) << run.err;
     EXPECT_FALSE(e2e::FileExists(RecordFile()));
     EXPECT_EQ(run.out,
               Console(std::vector<std::string>{

@@ -100,7 +100,7 @@ TEST_F(ServiceJob, RunsThatShowADialogFromAConsoleEndInSecondsAsAJobWithTheReaso
         TRACED(SetUp());
         TRACED(InstallServer(c.version));
         EXPECT_EQ(TRACED(job_->RunJob(std::string(kInstaller) + " silent", kPackage, kJobTimeLimitMs)),
-                  "station=0 exit=1");
+                  e2e::JobExited(kInstallFailed));
         std::vector<std::string> log = e2e::InstallerLogMessages();
         EXPECT_TRUE(Holds(log, c.logged)) << e2e::ReadFile(e2e::HostPath(e2e::kInstallerLog));
         // Refused before anything changed, or started again after the run stopped them.
