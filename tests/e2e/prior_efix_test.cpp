@@ -9,6 +9,7 @@
 
 #include "installer/exit_codes.h"
 #include "tests/e2e/support/installer_log.h"
+#include "tests/e2e/support/korvane_machine.h"
 #include "tests/e2e/support/wine.h"
 
 namespace
@@ -67,8 +68,7 @@ class PriorEfix : public ::testing::Test
     static void TearDownTestSuite()
     {
         e2e::Wine(std::string("wine msiexec.exe /x {5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8} /qn"));
-        e2e::Wine("wine reg delete 'HKLM\\SOFTWARE\\Zentrik' /f /reg:32");
-        e2e::Wine("wine reg delete 'HKLM\\SOFTWARE\\Lumeris' /f /reg:32");
+        e2e::RemoveKorvane();
         e2e::RemoveFile(e2e::HostPath(kRecord));
     }
 };
@@ -78,9 +78,7 @@ TEST_F(PriorEfix, ASilentServerRunRemovesTheEfixTheWindowsInstallerInstalled)
     ASSERT_EQ(e2e::Wine(std::string("wine msiexec.exe /i '") + kMsi + "' /qn"), 0);
     ASSERT_TRUE(Recorded());
     ASSERT_TRUE(e2e::FileExists(e2e::HostPath(kEfixFile)));
-    TRACED(e2e::ImportRegistry("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentrik\\Korvane\\CurrentVersion]\n"
-                               "\"Root\"=\"C:\\\\Korvane\"\n\"Version\"=\"4.22\"\n\n"
-                               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Lumeris\\Korvane\\CurrentVersion]\n\"Server\"=\"1\"\n"));
+    TRACED(e2e::InstallKorvane(e2e::KorvaneMachine{}));
     e2e::RemoveFile(e2e::HostPath(e2e::kInstallerLog));
 
     e2e::RunResult run =
