@@ -15,6 +15,7 @@
 #include "tests/e2e/support/test_service.h"
 #include "tests/e2e/support/wine.h"
 #include "tests/shared/command_words.h"
+#include "tests/shared/velbrin_console.h"
 #include "tests/shared/velbrin_usage.h"
 
 namespace
@@ -70,13 +71,7 @@ std::string Console(const std::string& text)
     return out;
 }
 
-std::string Console(const std::vector<std::string>& messages)
-{
-    std::string out;
-    for (const std::string& message : messages)
-        out += "\n" + message;
-    return Console(out);
-}
+std::string Console(const std::vector<std::string>& messages) { return Console(ConsoleText(messages)); }
 
 std::string Recorded(const std::string& patchCode)
 {
