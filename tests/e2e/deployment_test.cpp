@@ -18,9 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "common/windows_installer.h"
+#include "installer/exit_codes.h"
+#include "maintenance/velbrin_main.h"
 #include "platform/os.h"
+#include "tests/e2e/support/installer_log.h"
 #include "tests/e2e/support/test_service.h"
 #include "tests/e2e/support/wine.h"
+#include "tests/shared/lines.h"
 
 namespace
 {
@@ -45,7 +50,6 @@ const char kInventory[] = "velbrin.exe SILENT LOG=C:\\Windows\\qxfix-inventory.l
 
 const char kPackage[] = "C:\\kvn4.22.00pf2"; // the unpacked package folder
 const char kRecord[] = "C:\\deployment-children.txt";
-const char kInstallerLog[] = "C:\\windows\\tarsenel_4.22.00pf2.log";
 const char kInventoryLog[] = "C:\\windows\\qxfix-inventory.log"; // the paths as velbrin lowers them
 const char kRemoveLog[] = "C:\\windows\\qxfix-remove.log";
 
@@ -134,13 +138,6 @@ e2e::RunResult RunCommand(const std::string& line, const std::string& currentDir
     words.erase(words.begin());
     environment["STANDIN_RECORD"] = kRecord;
     return e2e::Run(program, words, currentDirectory, environment);
-}
-
-bool Holds(const std::vector<std::string>& lines, const std::string& line)
-{
-    for (const std::string& l : lines)
-        if (l == line) return true;
-    return false;
 }
 
 // The servers' job line, cmd /c "<installer> && <start of the server service>": its two commands.
@@ -279,7 +276,7 @@ class Deployment : public ::testing::Test
     {
         RemoveProduct();
         e2e::RemoveFile(e2e::HostPath(kRecord));
-        e2e::RemoveFile(e2e::HostPath(kInstallerLog));
+        e2e::RemoveFile(e2e::HostPath(e2e::kInstallerLog));
         for (const char* program : kPackagePrograms) {
             std::string path = e2e::HostPath(std::string(kPackage) + "\\" + program);
             if (!e2e::FileExists(path)) e2e::CopyFile(e2e::TestProgram("standin.exe"), path);
@@ -323,7 +320,6 @@ class Deployment : public ::testing::Test
             names.push_back(line.substr(0, line.find('|')));
         return names;
     }
-    static std::vector<std::string> Log() { return e2e::Lines(e2e::HostPath(kInstallerLog), true); }
     void RunJob(const JobCase& c);
 
     static const char* const kPackagePrograms[3];
@@ -393,10 +389,10 @@ TEST_F(Deployment, SilentCommandsInstallOnAServerAndTheDetectionCommandThenFinds
         EXPECT_EQ(RunCommand(kDetect).exitCode, 1);
 
         e2e::RunResult run = RunCommand(c.command, kPackage);
-        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.exitCode, kInstallSucceeded) << run.err;
         EXPECT_TRUE(run.dialogs.empty()) << run.err;
         EXPECT_EQ(run.out, "");
-        std::vector<std::string> log = Log();
+        std::vector<std::string> log = e2e::InstallerLogMessages();
         ASSERT_GE(log.size(), 2u);
         std::string words = std::string(c.command).substr(strlen("tarsenel.exe "));
         EXPECT_EQ(log[0], "tarsenel 1.0.0.0 started with the words: " + words);
@@ -458,7 +454,7 @@ void Deployment::RunJob(const JobCase& c)
     const std::vector<int> accepted = ExpectedReturnCodes(FindTask("win_package"));
     const AnsibleTask detection = FindTask("win_reg_stat", "name", "qxFix");
     const AnsibleTask serverRole = FindTask("win_reg_stat", "name", "Server");
-    bool installed = c.fault == kNoFault && c.exitCode != 1618;
+    bool installed = c.fault == kNoFault && c.exitCode != kInstallerAnotherInstallation;
     bool first = true;
     for (const char* command : {kFleet, kSilent}) {
         bool fleet = strcmp(command, kFleet) == 0;
@@ -469,21 +465,21 @@ void Deployment::RunJob(const JobCase& c)
         TRACED(InstallProduct(c.fault == kNeither ? "" : "Server"));
         if (c.fault == kPatched) TRACED(RecordPatch());
         if (c.fault == kNoExtraFix) e2e::RemoveFile(e2e::HostPath(std::string(kPackage) + "\\QF51730b.exe"));
-        if (c.fault == kLogIsADirectory) e2e::MakeDirectories(e2e::HostPath(kInstallerLog));
+        if (c.fault == kLogIsADirectory) e2e::MakeDirectories(e2e::HostPath(e2e::kInstallerLog));
         if (fleet && c.fault != kNoExtraFix && c.fault != kLogIsADirectory) {
             EXPECT_EQ(RegStatFinds(detection), c.fault == kPatched);
             EXPECT_EQ(RegStatFinds(serverRole), c.fault != kNeither);
         }
 
         e2e::RunResult run = RunCommand(command, kPackage, {{"STANDIN_EXIT_KVN4", c.setupExit}});
-        if (c.fault == kLogIsADirectory) e2e::Wine("rmdir '" + e2e::HostPath(kInstallerLog) + "'");
+        if (c.fault == kLogIsADirectory) e2e::Wine("rmdir '" + e2e::HostPath(e2e::kInstallerLog) + "'");
         EXPECT_EQ(run.exitCode, fleet ? c.exitCode : c.defaultExitCode) << run.err;
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.dialogs.size(), c.dialogCaption ? 1u : 0u) << run.err;
         for (const e2e::Dialog& dialog : run.dialogs)
             EXPECT_EQ(dialog.caption, c.dialogCaption);
         EXPECT_EQ(Children(), c.started);
-        std::vector<std::string> log = Log();
+        std::vector<std::string> log = e2e::InstallerLogMessages();
         if (c.line) {
             EXPECT_TRUE(Holds(log, c.line)) << c.line;
             if (c.lineInReadme) EXPECT_NE(ReadmeSection().find(std::string("`") + c.line + "`"), std::string::npos);
@@ -514,12 +510,12 @@ TEST_F(Deployment, JobsThatRunTheSetupEndWithTheCodesDeploymentSystemsActOn)
 {
     const std::vector<std::string> both = {"QF51730b.exe", "kvn4.22.00pf2Server.exe"};
     const JobCase cases[] = {
-        {"installed", kNoFault, "0", 0, kSameCode, true, "kvn4.22.00pf2Server.exe succeeded with exit code 0", true,
-         nullptr, both},
-        {"installed, a restart completes it", kNoFault, "3010", 3010, 0, true,
+        {"installed", kNoFault, "0", kInstallerSuccess, kSameCode, true,
+         "kvn4.22.00pf2Server.exe succeeded with exit code 0", true, nullptr, both},
+        {"installed, a restart completes it", kNoFault, "3010", kInstallerRebootRequired, kInstallSucceeded, true,
          "kvn4.22.00pf2Server.exe succeeded with exit code 3010; a restart is needed to complete the installation",
          true, nullptr, both},
-        {"the setup meets another installation", kNoFault, "1618", 1618, kSameCode, false,
+        {"the setup meets another installation", kNoFault, "1618", kInstallerAnotherInstallation, kSameCode, false,
          "kvn4.22.00pf2Server.exe failed with exit code 1618", false, nullptr, both},
     };
     bool first = true;
@@ -536,8 +532,8 @@ TEST_F(Deployment, JobsRefusedBeforeAnyChangeSayWhyAndEndWithTheCodesDeploymentS
         {"the machine has the patch",
          kPatched,
          "0",
-         0,
-         1,
+         kInstallerSuccess,
+         kInstallFailed,
          true,
          "kvn4.22.00pf2 Server patch already installed",
          true,
@@ -546,7 +542,7 @@ TEST_F(Deployment, JobsRefusedBeforeAnyChangeSayWhyAndEndWithTheCodesDeploymentS
         {"neither Server nor Agent",
          kNeither,
          "0",
-         1642,
+         kInstallerNotApplicable,
          kSameCode,
          false,
          "Neither the value Server nor the value Agent is in "
@@ -557,7 +553,7 @@ TEST_F(Deployment, JobsRefusedBeforeAnyChangeSayWhyAndEndWithTheCodesDeploymentS
         {"the package lacks the extra fix",
          kNoExtraFix,
          "0",
-         1603,
+         kInstallerFatalError,
          kSameCode,
          false,
          "ERROR: The patch package is missing C:\\kvn4.22.00pf2\\QF51730b.exe.  Installation aborted.",
@@ -567,7 +563,7 @@ TEST_F(Deployment, JobsRefusedBeforeAnyChangeSayWhyAndEndWithTheCodesDeploymentS
         {"the log cannot be written",
          kLogIsADirectory,
          "0",
-         1622,
+         kInstallerLogNotWritable,
          kSameCode,
          false,
          nullptr,
@@ -612,7 +608,11 @@ TEST_F(Deployment, RemovalCommandRunsTheWindowsInstallerWithoutARestartAndLeaves
     const struct {
         const char* msiexecExitCode;
         int exitCode;
-    } cases[] = {{"0", 0}, {"3010", 0}, {"1641", 0}, {"1603", 1}, {"1618", 1}};
+    } cases[] = {{"0", kVelbrinExitSuccess},
+                 {"3010", kVelbrinExitSuccess},
+                 {"1641", kVelbrinExitSuccess},
+                 {"1603", kVelbrinExitFailure},
+                 {"1618", kVelbrinExitFailure}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("msiexec exit code ") + c.msiexecExitCode);
         // The removal with its log, and the one without, from the package folder, that deployment
@@ -674,13 +674,13 @@ TEST_F(Deployment, InventoryGoesToTheLogOnlyEachRunAppendsItsOwnListingAsTheExam
 {
     e2e::RemoveFile(e2e::HostPath(kInventoryLog));
     e2e::RunResult run = RunCommand(kInventory);
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.exitCode, kVelbrinExitSuccess) << run.err;
     EXPECT_EQ(run.out, "");
 
     TRACED(e2e::ImportRegistry(kPatchNode, e2e::View32));
     TRACED(e2e::ImportRegistry(PatchRecords(kInstallerProducts), e2e::View64));
     run = RunCommand(kInventory);
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.exitCode, kVelbrinExitSuccess) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_TRUE(run.dialogs.empty());
 

@@ -15,10 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "common/windows_installer.h"
+#include "installer/exit_codes.h"
 #include "platform/os.h"
+#include "tests/e2e/support/installer_log.h"
 #include "tests/e2e/support/korvane_machine.h"
 #include "tests/e2e/support/test_service.h"
 #include "tests/e2e/support/wine.h"
+#include "tests/shared/lines.h"
 
 namespace
 {
@@ -27,7 +31,6 @@ const char kPackage[] = "C:\\fleet package";
 const char kPackageWithoutExtraFix[] = "C:\\fleet package without the extra fix";
 // The stand-ins' own default: a service's job cannot be given another one through its environment.
 const char kRecord[] = "C:\\standin-record.txt";
-const char kLog[] = "C:\\windows\\tarsenel_4.22.00pf2.log";
 const char kJobInstaller[] = "C:\\e2e\\tarsenel.exe";
 const char kCaption[] = "kvn4.22.00pf2 QX Critical Fix (qxFix)";
 const char kAnotherRun[] = "ERROR: Another run of the kvn4.22.00pf2 installer is in progress.  Installation aborted.";
@@ -131,7 +134,7 @@ class Fleet : public ::testing::Test
     static void ClearMachine()
     {
         e2e::RemoveFile(e2e::HostPath(kRecord));
-        e2e::RemoveFile(e2e::HostPath(kLog));
+        e2e::RemoveFile(e2e::HostPath(e2e::kInstallerLog));
         e2e::RemoveKorvane();
     }
 
@@ -166,23 +169,17 @@ class Fleet : public ::testing::Test
     }
 
     static std::vector<std::string> Children() { return e2e::Lines(e2e::HostPath(kRecord)); }
-    static std::vector<std::string> Log() { return e2e::Lines(e2e::HostPath(kLog), true); }
-    static int Count(const std::vector<std::string>& lines, const std::string& line)
-    {
-        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
-    }
-    static bool Logged(const std::string& line) { return Count(Log(), line) > 0; }
     // The position of the line in the log; the log's size when it is not there.
     static size_t LogPosition(const std::string& line)
     {
-        std::vector<std::string> log = Log();
+        std::vector<std::string> log = e2e::InstallerLogMessages();
         return static_cast<size_t>(std::find(log.begin(), log.end(), line) - log.begin());
     }
     // A refusal before the first change stopped no service (a service stopped and started again would
     // be running all the same).
     static void ExpectNoServiceTouched()
     {
-        for (const std::string& line : Log())
+        for (const std::string& line : e2e::InstallerLogMessages())
             EXPECT_EQ(line.find("STOP"), std::string::npos) << line;
         EXPECT_EQ(support_->State(), OS_SERVICE_RUNNING);
         EXPECT_EQ(server_->State(), OS_SERVICE_RUNNING);
@@ -234,34 +231,34 @@ TEST_F(Fleet, EachRunEndsWithTheExitCodeOfItsOutcomeInItsLastLogLine)
         int exitCode;
         const char* logged; // a line that tells the outcome
     } cases[] = {
-        {"no words: the installer's own codes", &kAgent, {}, {}, 0, kAgentInstalled},
-        {"installed", &kAgent, silent, {}, 0, kAgentInstalled},
-        {"already installed", &patchedAgent, {"MsiExitCodes", "silent"}, {}, 0,
+        {"no words: the installer's own codes", &kAgent, {}, {}, kInstallSucceeded, kAgentInstalled},
+        {"installed", &kAgent, silent, {}, kInstallerSuccess, kAgentInstalled},
+        {"already installed", &patchedAgent, {"MsiExitCodes", "silent"}, {}, kInstallerSuccess,
          "kvn4.22.00pf2 Agent patch already installed"},
-        {"the setup asks for a restart", &kAgent, quick, {{"STANDIN_EXIT_KVN4", "3010"}}, 3010,
+        {"the setup asks for a restart", &kAgent, quick, {{"STANDIN_EXIT_KVN4", "3010"}}, kInstallerRebootRequired,
          "kvn4.22.00pf2Agent.exe succeeded with exit code 3010; a restart is needed to complete the installation"},
-        {"the setup started a restart", &kAgent, quick, {{"STANDIN_EXIT_KVN4", "1641"}}, 1641,
+        {"the setup started a restart", &kAgent, quick, {{"STANDIN_EXIT_KVN4", "1641"}}, kInstallerRebootInitiated,
          "kvn4.22.00pf2Agent.exe succeeded with exit code 1641; a restart is needed to complete the installation"},
-        {"the setup found another installation", &kAgent, quick, {{"STANDIN_EXIT_KVN4", "1618"}}, 1618,
+        {"the setup found another installation", &kAgent, quick, {{"STANDIN_EXIT_KVN4", "1618"}}, kInstallerAnotherInstallation,
          "kvn4.22.00pf2Agent.exe failed with exit code 1618"},
         {"the prior-fix removal found another installation", &serverWithPriorFix, silent,
-         {{"STANDIN_EXIT_MSIEXEC", "1618"}}, 1618,
+         {{"STANDIN_EXIT_MSIEXEC", "1618"}}, kInstallerAnotherInstallation,
          "ERROR: There was a problem with uninstalling a previous eFix, installation aborted."},
-        {"no Korvane", nullptr, silent, {}, 1642, "Failed to find Korvane root directory"},
-        {"Korvane 4.21", &agentOf421, silent, {}, 1642, "Current Version: 4.21"},
-        {"neither Server nor Agent", &neither, silent, {}, 1642,
+        {"no Korvane", nullptr, silent, {}, kInstallerNotApplicable, "Failed to find Korvane root directory"},
+        {"Korvane 4.21", &agentOf421, silent, {}, kInstallerNotApplicable, "Current Version: 4.21"},
+        {"neither Server nor Agent", &neither, silent, {}, kInstallerNotApplicable,
          "Neither the value Server nor the value Agent is in "
          "HKEY_LOCAL_MACHINE\\SOFTWARE\\Lumeris\\Korvane\\CurrentVersion"},
-        {"a word refused", nullptr, {"msiexitcodes", "bogus"}, {}, 1639,
+        {"a word refused", nullptr, {"msiexitcodes", "bogus"}, {}, kInstallerInvalidCommandLine,
          "Invalid command line parameters, the QX Critical Fix did not install.  Please try again. Words refused: "
          "\"bogus\""},
-        {"both reboot words", nullptr, {"noreboot", "msiexitcodes", "forcereboot"}, {}, 1639,
+        {"both reboot words", nullptr, {"noreboot", "msiexitcodes", "forcereboot"}, {}, kInstallerInvalidCommandLine,
          "Invalid command line parameters - multiple reboot parameters specified, the QX Critical Fix did not "
          "install.  Please try again. Words refused: \"noreboot\" \"forcereboot\""},
-        {"the help", nullptr, {"msiexitcodes", "/?"}, {}, 1, nullptr},
-        {"the setup failed", &kAgent, quick, {{"STANDIN_EXIT_KVN4", "1603"}}, 1603,
+        {"the help", nullptr, {"msiexitcodes", "/?"}, {}, kInstallFailed, nullptr},
+        {"the setup failed", &kAgent, quick, {{"STANDIN_EXIT_KVN4", "1603"}}, kInstallerFatalError,
          "kvn4.22.00pf2Agent.exe failed with exit code 1603"},
-        {"the extra fix failed", &kServer, quick, {{"STANDIN_EXIT_QF51730B", "5"}}, 1603,
+        {"the extra fix failed", &kServer, quick, {{"STANDIN_EXIT_QF51730B", "5"}}, kInstallerFatalError,
          "ERROR: Installation of kvn4.22.00pf2 efix failed."},
     };
     // clang-format on
@@ -271,7 +268,7 @@ TEST_F(Fleet, EachRunEndsWithTheExitCodeOfItsOutcomeInItsLastLogLine)
         if (c.machine) TRACED(e2e::InstallKorvane(*c.machine));
         e2e::RunResult run = Run(c.words, c.environment);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-        std::vector<std::string> log = Log();
+        std::vector<std::string> log = e2e::InstallerLogMessages();
         ASSERT_FALSE(log.empty());
         EXPECT_EQ(log.front(), FirstLine(c.words));
         EXPECT_EQ(log.back(), "Exiting with code " + std::to_string(c.exitCode));
@@ -285,15 +282,15 @@ TEST_F(Fleet, AServerPackageWithoutTheExtraFixIsRefusedBeforeAnythingChanges)
     machine.priorFix = true; // a removal would show in the stand-in msiexec's record
     TRACED(e2e::InstallKorvane(machine));
     e2e::RunResult run = Run({}, {}, kPackageWithoutExtraFix);
-    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.exitCode, kInstallFailed) << run.err;
     const std::string refusal =
         "ERROR: The patch package is missing C:\\fleet package without the extra fix\\QF51730b.exe.  Installation "
         "aborted.";
     TRACED(ExpectErrorDialog(run, refusal));
-    EXPECT_TRUE(Logged(refusal));
+    EXPECT_TRUE(e2e::Logged(refusal));
     EXPECT_TRUE(Children().empty());
     TRACED(ExpectNoServiceTouched());
-    EXPECT_EQ(Log().back(), "Exiting with code 1");
+    EXPECT_EQ(e2e::InstallerLogMessages().back(), "Exiting with code 1");
 }
 
 TEST_F(Fleet, AFailingExtraFixEndsTheRunBeforeTheSetupAndTheRetryRunsBoth)
@@ -301,21 +298,21 @@ TEST_F(Fleet, AFailingExtraFixEndsTheRunBeforeTheSetupAndTheRetryRunsBoth)
     TRACED(e2e::InstallKorvane(kServer));
     const std::string extraFixLine = "QF51730b.exe|\"C:\\fleet package\\QF51730b.exe\" -s -a -s|C:\\fleet package";
     e2e::RunResult run = Run({"silent"}, {{"STANDIN_EXIT_QF51730B", "5"}});
-    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.exitCode, kInstallFailed) << run.err;
     EXPECT_TRUE(run.dialogs.empty());
     EXPECT_EQ(Children(), std::vector<std::string>{extraFixLine}); // no setup
-    EXPECT_TRUE(Logged("QF51730b.exe failed with exit code 5"));
-    EXPECT_TRUE(Logged("ERROR: Installation of kvn4.22.00pf2 efix failed."));
+    EXPECT_TRUE(e2e::Logged("QF51730b.exe failed with exit code 5"));
+    EXPECT_TRUE(e2e::Logged("ERROR: Installation of kvn4.22.00pf2 efix failed."));
     // The services this run stopped run again.
-    EXPECT_TRUE(Logged("Successfully stopped the Zentrik Korvane Server Program service"));
-    EXPECT_TRUE(Logged("Successfully started the Zentrik Korvane Server Program service"));
+    EXPECT_TRUE(e2e::Logged("Successfully stopped the Zentrik Korvane Server Program service"));
+    EXPECT_TRUE(e2e::Logged("Successfully started the Zentrik Korvane Server Program service"));
     EXPECT_EQ(support_->State(), OS_SERVICE_RUNNING);
     EXPECT_EQ(server_->State(), OS_SERVICE_RUNNING);
 
     SCOPED_TRACE("the retry, with an extra fix that works");
     e2e::RemoveFile(e2e::HostPath(kRecord));
     run = Run({"silent"});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.exitCode, kInstallSucceeded) << run.err;
     std::vector<std::string> children = Children();
     ASSERT_EQ(children.size(), 2u);
     EXPECT_EQ(children[0], extraFixLine);
@@ -329,7 +326,7 @@ TEST_F(Fleet, ARunWaitsWhileTheWindowsInstallerIsBusyAndThenInstalls)
     TRACED(e2e::InstallKorvane(kAgent));
     ASSERT_TRUE(HoldWindowsInstaller(3000));
     e2e::RunResult run = Run({"silent"});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.exitCode, kInstallSucceeded) << run.err;
     EXPECT_EQ(Children(), std::vector<std::string>{AgentSetupLine("/qn ")});
     // It waited before it changed anything: the service stop and the setup come after.
     size_t waits = LogPosition(
@@ -338,7 +335,7 @@ TEST_F(Fleet, ARunWaitsWhileTheWindowsInstallerIsBusyAndThenInstalls)
     size_t stops = LogPosition("Attempting to STOP the QRBIPC service");
     EXPECT_LT(waits, goesOn);
     EXPECT_LT(goesOn, stops);
-    EXPECT_LT(stops, Log().size());
+    EXPECT_LT(stops, e2e::InstallerLogMessages().size());
     // The holder deletes its marker right after it lets go; the run went on only after that.
     EXPECT_FALSE(e2e::FileExists(e2e::HostPath(kHeldMarker)));
     EXPECT_TRUE(WaitForFile(e2e::HostPath(kHeldMarker), false, 10000));
@@ -355,7 +352,7 @@ TEST_F(Fleet, TheWaitForTheWindowsInstallerGivesUpAtItsLimit)
     EXPECT_EQ(run.out, "result=0\r\n") << run.err;
     EXPECT_GE(waited, std::chrono::milliseconds(1000));
     EXPECT_TRUE(e2e::FileExists(e2e::HostPath(kHeldMarker))); // it gave up while the mutex was still held
-    std::vector<std::string> log = Log();
+    std::vector<std::string> log = e2e::InstallerLogMessages();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].rfind("The Windows Installer is busy with another installation; waiting up to ", 0), 0u);
     EXPECT_TRUE(WaitForFile(e2e::HostPath(kHeldMarker), false, 15000));
@@ -372,17 +369,17 @@ TEST_F(Fleet, OfTwoRunsAtOnceOneInstallsAndTheOtherIsRefused)
     ASSERT_EQ(Children(), std::vector<std::string>{AgentSetupLine("/qn ")}) << "the first run's setup did not start";
 
     e2e::RunResult interactive = Run({});
-    EXPECT_EQ(interactive.exitCode, 1);
+    EXPECT_EQ(interactive.exitCode, kInstallFailed);
     TRACED(ExpectErrorDialog(interactive, kAnotherRun));
     e2e::RunResult silent = Run({"silent", "msiexitcodes"});
-    EXPECT_EQ(silent.exitCode, 1618);
+    EXPECT_EQ(silent.exitCode, kInstallerAnotherInstallation);
     EXPECT_TRUE(silent.dialogs.empty());
-    EXPECT_EQ(TRACED(RunAsJob("silent msiexitcodes")), "station=0 exit=1618");
+    EXPECT_EQ(TRACED(RunAsJob("silent msiexitcodes")), e2e::JobExited(kInstallerAnotherInstallation));
 
     ASSERT_TRUE(WaitForFile(firstExitCode, true, 70000)) << "the first run did not end";
     EXPECT_EQ(e2e::ReadFile(firstExitCode), "0\n");
     EXPECT_EQ(Children(), std::vector<std::string>{AgentSetupLine("/qn ")}); // one setup in all
-    std::vector<std::string> log = Log();
+    std::vector<std::string> log = e2e::InstallerLogMessages();
     EXPECT_EQ(Count(log, kAnotherRun), 3);
     EXPECT_EQ(Count(log, "Exiting with code 1"), 1);
     EXPECT_EQ(Count(log, "Exiting with code 1618"), 2);
@@ -393,12 +390,12 @@ TEST_F(Fleet, OfTwoRunsAtOnceOneInstallsAndTheOtherIsRefused)
 TEST_F(Fleet, ALogThatCannotBeWrittenEndsTheRunBeforeAnythingElse)
 {
     TRACED(e2e::InstallKorvane(kAgent));
-    e2e::MakeDirectories(e2e::HostPath(kLog));
+    e2e::MakeDirectories(e2e::HostPath(e2e::kInstallerLog));
     e2e::RunResult run = Run({"silent"});
     std::string job = TRACED(RunAsJob("silent msiexitcodes"));
-    e2e::Wine("rmdir '" + e2e::HostPath(kLog) + "'");
+    e2e::Wine("rmdir '" + e2e::HostPath(e2e::kInstallerLog) + "'");
 
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, kInstallFailed);
     // Shown even in a silent run, where someone can see it: the run leaves no other trace.
     ASSERT_EQ(run.dialogs.size(), 1u) << run.err;
     EXPECT_EQ(run.dialogs[0].caption, "Application Execution Error");
@@ -407,7 +404,7 @@ TEST_F(Fleet, ALogThatCannotBeWrittenEndsTheRunBeforeAnythingElse)
                                         0),
               0u)
         << run.dialogs[0].text;
-    EXPECT_EQ(job, "station=0 exit=1622");
+    EXPECT_EQ(job, e2e::JobExited(kInstallerLogNotWritable));
     EXPECT_TRUE(Children().empty());
 }
 
@@ -427,17 +424,17 @@ TEST_F(Fleet, WhereNoOneCanSeeTheSetupRunsWithoutAUserInterface)
         SCOPED_TRACE(c.word);
         ClearMachine();
         TRACED(e2e::InstallKorvane(kAgent));
-        EXPECT_EQ(TRACED(RunAsJob(std::string(c.word) + " donotstopservices")), "station=0 exit=0");
+        EXPECT_EQ(TRACED(RunAsJob(std::string(c.word) + " donotstopservices")), e2e::JobExited(kInstallSucceeded));
         EXPECT_EQ(Children(), std::vector<std::string>{AgentSetupLine("/qn ")});
-        EXPECT_TRUE(Logged(kNoOneSees));
+        EXPECT_TRUE(e2e::Logged(kNoOneSees));
 
         SCOPED_TRACE("from a console");
         ClearMachine();
         TRACED(e2e::InstallKorvane(kAgent));
         e2e::RunResult run = Run({c.word, "donotstopservices"});
-        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.exitCode, kInstallSucceeded) << run.err;
         EXPECT_EQ(Children(), std::vector<std::string>{AgentSetupLine(c.fromAConsole)});
-        EXPECT_FALSE(Logged(kNoOneSees));
+        EXPECT_FALSE(e2e::Logged(kNoOneSees));
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "installer/exit_codes.h"
 #include "platform/os.h"
+#include "tests/e2e/support/installer_log.h"
 #include "tests/e2e/support/wine.h"
 #include "tests/shared/command_words.h"
 #include "tests/shared/tarsenel_dialogs.h"
@@ -17,7 +18,7 @@ class InstallerCommandLine : public ::testing::Test
 {
   protected:
     void SetUp() override { e2e::RemoveFile(Log()); }
-    static std::string Log() { return e2e::HostPath("C:\\windows\\tarsenel_4.22.00pf2.log"); }
+    static std::string Log() { return e2e::HostPath(e2e::kInstallerLog); }
     static e2e::RunResult Run(const std::vector<std::string>& words)
     {
         return e2e::Run(e2e::DistProgram("tarsenel.exe"), words);
@@ -31,10 +32,15 @@ TEST_F(InstallerCommandLine, HelpShowsTheInformationDialogAndLogsTheHelpText)
     ASSERT_EQ(run.dialogs.size(), 1u) << run.err;
     EXPECT_EQ(run.dialogs[0].caption, kParametersCaption);
     EXPECT_EQ(run.dialogs[0].type, static_cast<unsigned>(OS_MB_ICONINFORMATION));
-    // Wine's trace shows the first 300 or so characters of the text.
+    // Wine's trace cuts the text after 300 or so characters: what it shows is the help's beginning,
+    // at least through the Package For The Web parameters and the heading of the qxFix ones.
+    const std::string dialogText = kHelpDialogText;
+    const std::string heading = "QX Critical Fix (qxFix) parameters:\n";
+    ASSERT_NE(dialogText.find(heading), std::string::npos);
+    const std::string opening = dialogText.substr(0, dialogText.find(heading) + heading.size());
     const std::string shown = run.dialogs[0].text;
-    EXPECT_GE(shown.size(), 250u);
-    EXPECT_EQ(shown, std::string(kHelpDialogText).substr(0, shown.size()));
+    EXPECT_EQ(shown.substr(0, opening.size()), opening);
+    EXPECT_EQ(shown, dialogText.substr(0, shown.size()));
     // Between the run's first and last lines, one line holds the narrow copy whole, its line breaks
     // written as CR LF.
     std::vector<std::string> lines = e2e::Lines(Log(), true);

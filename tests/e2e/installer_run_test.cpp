@@ -9,6 +9,7 @@
 
 #include "installer/exit_codes.h"
 #include "platform/os.h"
+#include "tests/e2e/support/installer_log.h"
 #include "tests/e2e/support/korvane_machine.h"
 #include "tests/e2e/support/test_service.h"
 #include "tests/e2e/support/wine.h"
@@ -18,7 +19,6 @@ namespace
 
 const char kPackage[] = "C:\\Korvane Package"; // a package folder whose path holds a blank
 const char kRecord[] = "C:\\tarsenel-children.txt";
-const char kLog[] = "C:\\windows\\tarsenel_4.22.00pf2.log";
 const char kCaption[] = "kvn4.22.00pf2 QX Critical Fix (qxFix)";
 const char kPriorFixRemovalLine[] =
     "msiexec.exe|\"C:\\windows\\system32\\msiexec\" /x {5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8} "
@@ -51,7 +51,7 @@ class InstallerRun : public ::testing::Test
     void SetUp() override
     {
         e2e::RemoveFile(e2e::HostPath(kRecord));
-        e2e::RemoveFile(e2e::HostPath(kLog));
+        e2e::RemoveFile(e2e::HostPath(e2e::kInstallerLog));
         e2e::RemoveKorvane();
         ASSERT_TRUE(support_->Start());
         ASSERT_TRUE(server_->Start());
@@ -63,13 +63,6 @@ class InstallerRun : public ::testing::Test
                         {{"STANDIN_RECORD", kRecord}, {"STANDIN_EXIT_KVN4", setupExitCode}});
     }
     static std::vector<std::string> Children() { return e2e::Lines(e2e::HostPath(kRecord)); }
-    static std::vector<std::string> LogMessages() { return e2e::Lines(e2e::HostPath(kLog), true); }
-    static bool Logged(const std::string& message)
-    {
-        for (const std::string& line : LogMessages())
-            if (line == message) return true;
-        return false;
-    }
 
     static std::unique_ptr<e2e::TestService> support_;
     static std::unique_ptr<e2e::TestService> server_;
@@ -97,7 +90,7 @@ TEST_F(InstallerRun, SilentServerRemovesThePriorFixInstallsAndRestartsOnlyTheSup
             "QF51730b.exe|\"C:\\Korvane Package\\QF51730b.exe\" -s -a -s|C:\\Korvane Package", kServerSetupLine}));
     EXPECT_EQ(support_->State(), OS_SERVICE_RUNNING);
     EXPECT_EQ(server_->State(), OS_SERVICE_STOPPED);
-    std::vector<std::string> log = LogMessages();
+    std::vector<std::string> log = e2e::InstallerLogMessages();
     ASSERT_GE(log.size(), 7u);
     EXPECT_EQ(log[4], "Manufacturer: ");
     EXPECT_EQ(log[5], "ProductName: ");
@@ -108,7 +101,7 @@ TEST_F(InstallerRun, SilentServerRemovesThePriorFixInstallsAndRestartsOnlyTheSup
           "Successfully stopped the Zentrik Korvane Server Program service",
           "kvn4.22.00pf2Server.exe succeeded with exit code 0",
           "Successfully started the Zentrik Korvane Support Program service"})
-        EXPECT_TRUE(Logged(line)) << line;
+        EXPECT_TRUE(e2e::Logged(line)) << line;
     EXPECT_EQ(log.back(), "Exiting with code 0");
 }
 
@@ -155,9 +148,9 @@ TEST_F(InstallerRun, RepeatedRunOnAPatchedServerIsRefusedBeforeAnythingChanges)
     e2e::RunResult run = Run({"silent"});
     EXPECT_EQ(run.exitCode, kInstallFailed);
     EXPECT_TRUE(run.dialogs.empty());
-    EXPECT_TRUE(Logged("kvn4.22.00pf2 Server patch already installed"));
+    EXPECT_TRUE(e2e::Logged("kvn4.22.00pf2 Server patch already installed"));
     EXPECT_TRUE(Children().empty()); // no removal, no extra fix, no setup
-    for (const std::string& line : LogMessages())
+    for (const std::string& line : e2e::InstallerLogMessages())
         EXPECT_EQ(line.find("STOP"), std::string::npos) << line;
     EXPECT_EQ(support_->State(), OS_SERVICE_RUNNING);
     EXPECT_EQ(server_->State(), OS_SERVICE_RUNNING);
@@ -183,7 +176,7 @@ TEST_F(InstallerRun, SetupExitCodeDecidesTheResult)
         EXPECT_TRUE(run.dialogs.empty());
         ASSERT_EQ(Children().size(), 2u);
         EXPECT_EQ(Children()[1], kServerSetupLine);
-        EXPECT_TRUE(Logged(c.logged));
+        EXPECT_TRUE(e2e::Logged(c.logged));
         EXPECT_EQ(support_->State(), OS_SERVICE_RUNNING);
         // A failed install starts the server service it stopped again; one that worked leaves it stopped.
         EXPECT_EQ(server_->State(), c.exit == kInstallFailed ? OS_SERVICE_RUNNING : OS_SERVICE_STOPPED);
@@ -196,7 +189,7 @@ TEST_F(InstallerRun, RunThatGivesUpLeavesAServiceStoppedByHandStopped)
     ASSERT_TRUE(server_->Stop());
     e2e::RunResult run = Run({"silent"}, "1603");
     EXPECT_EQ(run.exitCode, kInstallFailed);
-    EXPECT_TRUE(Logged("The QRBSERVER service is already stopped"));
+    EXPECT_TRUE(e2e::Logged("The QRBSERVER service is already stopped"));
     EXPECT_EQ(support_->State(), OS_SERVICE_RUNNING); // stopped by the run, so started again
     EXPECT_EQ(server_->State(), OS_SERVICE_STOPPED);  // found stopped, so left stopped
 }
@@ -210,9 +203,10 @@ TEST_F(InstallerRun, ServiceLinesSayWhatBecameOfTheServices)
         e2e::RunResult run = Run({"silent"});
         server_->Set("StopPendingMs", 0);
         EXPECT_EQ(run.exitCode, kInstallSucceeded) << run.err;
-        EXPECT_TRUE(Logged("Failed to stop the QRBSERVER service"));
-        EXPECT_TRUE(Logged("The Zentrik Korvane Server Program service has not stopped yet; the installation goes on"));
-        EXPECT_FALSE(Logged("Successfully stopped the Zentrik Korvane Server Program service"));
+        EXPECT_TRUE(e2e::Logged("Failed to stop the QRBSERVER service"));
+        EXPECT_TRUE(
+            e2e::Logged("The Zentrik Korvane Server Program service has not stopped yet; the installation goes on"));
+        EXPECT_FALSE(e2e::Logged("Successfully stopped the Zentrik Korvane Server Program service"));
         EXPECT_TRUE(server_->WaitFor(OS_SERVICE_STOPPED, 15000));
     }
     {
@@ -223,10 +217,11 @@ TEST_F(InstallerRun, ServiceLinesSayWhatBecameOfTheServices)
         e2e::RunResult run = Run({"silent"});
         server_ = TRACED(std::make_unique<e2e::TestService>("QRBSERVER", std::map<std::string, int>{}));
         EXPECT_EQ(run.exitCode, kInstallSucceeded) << run.err;
-        EXPECT_TRUE(Logged("The QRBSERVER service does not exist as an installed service"));
-        EXPECT_TRUE(Logged("The Zentrik Korvane Server Program service could not be opened; the installation goes on"));
-        EXPECT_FALSE(Logged("Successfully stopped the Zentrik Korvane Server Program service"));
-        EXPECT_TRUE(Logged("Successfully started the Zentrik Korvane Support Program service"));
+        EXPECT_TRUE(e2e::Logged("The QRBSERVER service does not exist as an installed service"));
+        EXPECT_TRUE(
+            e2e::Logged("The Zentrik Korvane Server Program service could not be opened; the installation goes on"));
+        EXPECT_FALSE(e2e::Logged("Successfully stopped the Zentrik Korvane Server Program service"));
+        EXPECT_TRUE(e2e::Logged("Successfully started the Zentrik Korvane Support Program service"));
     }
 }
 
@@ -239,7 +234,7 @@ TEST_F(InstallerRun, LogPathWithABlankReachesTheWindowsInstallerQuoted)
     ASSERT_EQ(Children().size(), 2u);
     EXPECT_EQ(Children()[1], "kvn4.22.00pf2Server.exe|\"C:\\Korvane Package\\kvn4.22.00pf2Server.exe\" " + command +
                                  "|C:\\Korvane Package");
-    EXPECT_TRUE(Logged("Install Command: kvn4.22.00pf2Server.exe " + command));
+    EXPECT_TRUE(e2e::Logged("Install Command: kvn4.22.00pf2Server.exe " + command));
 }
 
 TEST_F(InstallerRun, AJobWithoutWindirRunsTheSystemsMsiexecAndLogsInTheWindowsDirectory)
@@ -265,11 +260,11 @@ TEST_F(InstallerRun, AJobWithoutWindirRunsTheSystemsMsiexecAndLogsInTheWindowsDi
     TRACED(e2e::InstallKorvane(product));
     e2e::RunResult run = e2e::Run("cmd", {"/c", withoutWindir + "C:\\without-windir\\tarsenel.exe silent"}, kPackage,
                                   {{"STANDIN_RECORD", kRecord}});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.exitCode, kInstallSucceeded) << run.err;
     EXPECT_TRUE(run.dialogs.empty());
     // The msiexec planted at the relative path did not run; the system's did.
     EXPECT_EQ(Children(), (std::vector<std::string>{kPriorFixRemovalLine, kExtraFixLine, kServerSetupLine}));
-    EXPECT_TRUE(Logged("Uninstalled prior eFix successfully"));
+    EXPECT_TRUE(e2e::Logged("Uninstalled prior eFix successfully"));
     EXPECT_FALSE(e2e::FileExists(e2e::HostPath(unexpanded + "\\tarsenel_4.22.00pf2.log")));
 }
 
@@ -281,7 +276,7 @@ TEST_F(InstallerRun, ValuesTestedForPresenceCountHoweverLongTheyAre)
     product.markerText = std::string(300, 'v');
     TRACED(e2e::InstallKorvane(product));
     e2e::RunResult run = Run({"silent"});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.exitCode, kInstallSucceeded) << run.err;
     EXPECT_EQ(Children(), (std::vector<std::string>{kPriorFixRemovalLine, kExtraFixLine, kServerSetupLine}));
 
     // A machine patched already, whose qxFix value is as long.
@@ -289,10 +284,10 @@ TEST_F(InstallerRun, ValuesTestedForPresenceCountHoweverLongTheyAre)
     product.patched = true;
     TRACED(e2e::InstallKorvane(product));
     run = Run({"silent"});
-    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.exitCode, kInstallFailed) << run.err;
     EXPECT_TRUE(run.dialogs.empty());
     EXPECT_TRUE(Children().empty());
-    EXPECT_TRUE(Logged("kvn4.22.00pf2 Server patch already installed"));
+    EXPECT_TRUE(e2e::Logged("kvn4.22.00pf2 Server patch already installed"));
 }
 
 TEST_F(InstallerRun, AnEmptyRootIsNoRoot)
@@ -301,11 +296,11 @@ TEST_F(InstallerRun, AnEmptyRootIsNoRoot)
     product.root = "";
     TRACED(e2e::InstallKorvane(product));
     e2e::RunResult run = Run({"silent"});
-    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.exitCode, kInstallFailed) << run.err;
     EXPECT_TRUE(run.dialogs.empty());
     EXPECT_TRUE(Children().empty());
-    EXPECT_TRUE(Logged("Failed to find Korvane root directory"));
-    EXPECT_FALSE(Logged("Current Version: 4.22"));
+    EXPECT_TRUE(e2e::Logged("Failed to find Korvane root directory"));
+    EXPECT_FALSE(e2e::Logged("Current Version: 4.22"));
     EXPECT_EQ(support_->State(), OS_SERVICE_RUNNING);
     EXPECT_EQ(server_->State(), OS_SERVICE_RUNNING);
 }

@@ -5,18 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/support/installer_log.h"
 #include "tests/e2e/support/wine.h"
 
 namespace
 {
 
-const char kLog[] = "C:\\windows\\tarsenel_4.22.00pf2.log";
-
 TEST(LogFileOnWine, RunsAppendingToOneLogAtTheSameTimeKeepEveryLineWhole)
 {
     const int kLines = 3000;
     const std::vector<std::string> writers = {"first", "second", "third"};
-    e2e::RemoveFile(e2e::HostPath(kLog));
+    e2e::RemoveFile(e2e::HostPath(e2e::kInstallerLog));
     std::string command;
     for (const std::string& writer : writers)
         command += "wine '" + e2e::TestProgram("installer_driver.exe") + "' log " + std::to_string(kLines) + " " +
@@ -26,7 +25,7 @@ TEST(LogFileOnWine, RunsAppendingToOneLogAtTheSameTimeKeepEveryLineWhole)
     // Every line: a time stamp, the writer and its line number, and CR LF; each line of each writer
     // exactly once, in the order that writer wrote them.
     const std::regex line("\\d{4}/\\d{1,2}/\\d{1,2} \\d{1,2}:\\d{1,2}:\\d{1,2} ? - (\\w+) (\\d+)");
-    std::string content = e2e::ReadFile(e2e::HostPath(kLog));
+    std::string content = e2e::ReadFile(e2e::HostPath(e2e::kInstallerLog));
     std::vector<int> next(writers.size(), 0);
     size_t start = 0;
     int lines = 0;

@@ -15,6 +15,7 @@
 #include "tests/e2e/support/test_service.h"
 #include "tests/e2e/support/wine.h"
 #include "tests/shared/command_words.h"
+#include "tests/shared/velbrin_console.h"
 #include "tests/shared/velbrin_usage.h"
 
 namespace
@@ -70,13 +71,7 @@ std::string Console(const std::string& text)
     return out;
 }
 
-std::string Console(const std::vector<std::string>& messages)
-{
-    std::string out;
-    for (const std::string& message : messages)
-        out += "\n" + message;
-    return Console(out);
-}
+std::string Console(const std::vector<std::string>& messages) { return Console(ConsoleText(messages)); }
 
 std::string Recorded(const std::string& patchCode)
 {
@@ -203,7 +198,7 @@ TEST_F(Maintenance, AnInventoryOnAFullDriveExitsWithOne)
     // Room for less than the first line, whatever its time stamp: the line is cut inside.
     FullDrive drive(30);
     e2e::RunResult run = Run({"SILENT", "LOG=L:\\inv.log", "LIST"});
-    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.exitCode, kVelbrinExitFailure) << run.err;
     EXPECT_EQ(run.out, "");
     ASSERT_FALSE(run.dialogs.empty());
     EXPECT_EQ(run.dialogs[0].caption, "Application Execution Error");
@@ -417,7 +412,7 @@ TEST_F(MaintenanceMachines, AProductCodeWithSwitchesInItStartsNoInstaller)
                                e2e::View64));
     e2e::RemoveFile(e2e::HostPath("C:\\switches.log"));
     e2e::RunResult run = Run({"LOG=C:\\switches.log", "DEBUG", "LIST", "REMOVE", "kvn4.22.00pf2"});
-    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.exitCode, kVelbrinExitFailure) << run.err;
     EXPECT_FALSE(e2e::FileExists(RecordFile()));
     EXPECT_EQ(run.out,
               Console(std::vector<std::string>{

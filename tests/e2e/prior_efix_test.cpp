@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "installer/exit_codes.h"
+#include "tests/e2e/support/installer_log.h"
+#include "tests/e2e/support/korvane_machine.h"
 #include "tests/e2e/support/wine.h"
 
 namespace
@@ -15,7 +17,6 @@ namespace
 
 const char kPackage[] = "C:\\prior efix package";
 const char kRecord[] = "C:\\prior-efix-children.txt";
-const char kLog[] = "C:\\windows\\tarsenel_4.22.00pf2.log";
 const char kMsi[] = "C:\\prior-efix\\efix.msi";
 // The file the eFix installs, in the 32-bit program folder of the 64-bit prefix.
 const char kEfixFile[] = "C:\\Program Files (x86)\\Korvane eFix\\efix.txt";
@@ -67,8 +68,7 @@ class PriorEfix : public ::testing::Test
     static void TearDownTestSuite()
     {
         e2e::Wine(std::string("wine msiexec.exe /x {5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8} /qn"));
-        e2e::Wine("wine reg delete 'HKLM\\SOFTWARE\\Zentrik' /f /reg:32");
-        e2e::Wine("wine reg delete 'HKLM\\SOFTWARE\\Lumeris' /f /reg:32");
+        e2e::RemoveKorvane();
         e2e::RemoveFile(e2e::HostPath(kRecord));
     }
 };
@@ -78,22 +78,14 @@ TEST_F(PriorEfix, ASilentServerRunRemovesTheEfixTheWindowsInstallerInstalled)
     ASSERT_EQ(e2e::Wine(std::string("wine msiexec.exe /i '") + kMsi + "' /qn"), 0);
     ASSERT_TRUE(Recorded());
     ASSERT_TRUE(e2e::FileExists(e2e::HostPath(kEfixFile)));
-    TRACED(e2e::ImportRegistry("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentrik\\Korvane\\CurrentVersion]\n"
-                               "\"Root\"=\"C:\\\\Korvane\"\n\"Version\"=\"4.22\"\n\n"
-                               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Lumeris\\Korvane\\CurrentVersion]\n\"Server\"=\"1\"\n"));
-    e2e::RemoveFile(e2e::HostPath(kLog));
+    TRACED(e2e::InstallKorvane(e2e::KorvaneMachine{}));
+    e2e::RemoveFile(e2e::HostPath(e2e::kInstallerLog));
 
     e2e::RunResult run =
         e2e::Run(e2e::DistProgram("tarsenel.exe"), {"silent"}, kPackage, {{"STANDIN_RECORD", kRecord}});
     EXPECT_EQ(run.exitCode, kInstallSucceeded) << run.err;
-    std::vector<std::string> log = e2e::Lines(e2e::HostPath(kLog), true);
-    auto logged = [&](const std::string& line) {
-        for (const std::string& l : log)
-            if (l == line) return true;
-        return false;
-    };
-    EXPECT_TRUE(logged("Removing prior eFix"));
-    EXPECT_TRUE(logged("Uninstalled prior eFix successfully"));
+    EXPECT_TRUE(e2e::Logged("Removing prior eFix"));
+    EXPECT_TRUE(e2e::Logged("Uninstalled prior eFix successfully"));
     EXPECT_FALSE(Recorded());
     EXPECT_FALSE(e2e::FileExists(e2e::HostPath(kEfixFile)));
     // The setup still ran after the removal.

@@ -10,18 +10,17 @@
 #include <vector>
 
 #include "platform/os.h"
+#include "tests/e2e/support/installer_log.h"
 #include "tests/e2e/support/test_service.h"
 #include "tests/e2e/support/wine.h"
 
 namespace
 {
 
-const char kLog[] = "C:\\windows\\tarsenel_4.22.00pf2.log";
-
 e2e::RunResult Driver(const std::vector<std::string>& words, const std::string& currentDirectory = "",
                       const std::map<std::string, std::string>& environment = {})
 {
-    e2e::RemoveFile(e2e::HostPath(kLog));
+    e2e::RemoveFile(e2e::HostPath(e2e::kInstallerLog));
     e2e::RunResult run = e2e::Run(e2e::TestProgram("installer_driver.exe"), words, currentDirectory, environment, 60);
     std::string out;
     for (char c : run.out)
@@ -29,8 +28,6 @@ e2e::RunResult Driver(const std::vector<std::string>& words, const std::string& 
     run.out = out;
     return run;
 }
-
-std::vector<std::string> LogMessages() { return e2e::Lines(e2e::HostPath(kLog), true); }
 
 // ---- Registry ----
 
@@ -162,23 +159,24 @@ TEST_F(ServiceOnWine, StartAndStopWaitThroughPendingStatesThatKeepMakingProgress
     e2e::RunResult run;
     MillisecondsOf({"stop", "KvnE2eProgress"}, &run);
     EXPECT_EQ(run.out, "result=0 accepted=0\n") << run.err; // already stopped: not this run's doing
-    EXPECT_EQ(LogMessages(), (std::vector<std::string>{"Attempting to STOP the KvnE2eProgress service",
-                                                       "The KvnE2eProgress service is already stopped"}));
+    EXPECT_EQ(e2e::InstallerLogMessages(), (std::vector<std::string>{"Attempting to STOP the KvnE2eProgress service",
+                                                                     "The KvnE2eProgress service is already stopped"}));
 
     long took = MillisecondsOf({"start", "KvnE2eProgress"}, &run);
     EXPECT_EQ(run.out, "result=0\n") << run.err;
-    EXPECT_EQ(LogMessages(), std::vector<std::string>{"Successfully started service"});
+    EXPECT_EQ(e2e::InstallerLogMessages(), std::vector<std::string>{"Successfully started service"});
     EXPECT_GE(took, 2000);
     EXPECT_EQ(service.State(), OS_SERVICE_RUNNING);
 
     MillisecondsOf({"start", "KvnE2eProgress"}, &run);
     EXPECT_EQ(run.out, "result=0\n") << run.err;
-    EXPECT_EQ(LogMessages(), std::vector<std::string>{"The service is already running"});
+    EXPECT_EQ(e2e::InstallerLogMessages(), std::vector<std::string>{"The service is already running"});
 
     took = MillisecondsOf({"stop", "KvnE2eProgress"}, &run);
     EXPECT_EQ(run.out, "result=0 accepted=1\n") << run.err;
-    EXPECT_EQ(LogMessages(), (std::vector<std::string>{"Attempting to STOP the KvnE2eProgress service",
-                                                       "Successfully stopped the KvnE2eProgress service"}));
+    EXPECT_EQ(e2e::InstallerLogMessages(),
+              (std::vector<std::string>{"Attempting to STOP the KvnE2eProgress service",
+                                        "Successfully stopped the KvnE2eProgress service"}));
     EXPECT_GE(took, 3000);
     EXPECT_EQ(service.State(), OS_SERVICE_STOPPED);
 }
@@ -192,8 +190,8 @@ TEST_F(ServiceOnWine, StopGivesUpOnAServiceThatStaysPendingWithoutProgress)
     ASSERT_EQ(run.out, "result=0\n") << run.err;
     long took = MillisecondsOf({"stop", "KvnE2eStalls"}, &run);
     EXPECT_EQ(run.out, "result=0 accepted=1\n") << run.err; // accepted, though still stopping
-    EXPECT_EQ(LogMessages(), (std::vector<std::string>{"Attempting to STOP the KvnE2eStalls service",
-                                                       "Failed to stop the KvnE2eStalls service"}));
+    EXPECT_EQ(e2e::InstallerLogMessages(), (std::vector<std::string>{"Attempting to STOP the KvnE2eStalls service",
+                                                                     "Failed to stop the KvnE2eStalls service"}));
     EXPECT_GE(took, 1000);
     EXPECT_LT(took, 3500);
     EXPECT_EQ(service.State(), OS_SERVICE_STOP_PENDING);
@@ -207,8 +205,9 @@ TEST_F(ServiceOnWine, ServiceThatRefusesToStopGivesMinus1)
     ASSERT_EQ(run.out, "result=0\n") << run.err;
     run = Driver({"stop", "KvnE2eRefuses"});
     EXPECT_EQ(run.out, "result=-1 accepted=0\n") << run.err;
-    EXPECT_EQ(LogMessages(), (std::vector<std::string>{"Attempting to STOP the KvnE2eRefuses service",
-                                                       "Failed to send the control value to the service"}));
+    EXPECT_EQ(e2e::InstallerLogMessages(),
+              (std::vector<std::string>{"Attempting to STOP the KvnE2eRefuses service",
+                                        "Failed to send the control value to the service"}));
     EXPECT_EQ(service.State(), OS_SERVICE_RUNNING);
 }
 
@@ -216,12 +215,12 @@ TEST_F(ServiceOnWine, ServiceThatIsNotInstalledGivesMinus2)
 {
     e2e::RunResult run = Driver({"stop", "QRBSERVER"});
     EXPECT_EQ(run.out, "result=-2 accepted=0\n") << run.err;
-    EXPECT_EQ(LogMessages(),
+    EXPECT_EQ(e2e::InstallerLogMessages(),
               (std::vector<std::string>{"Attempting to STOP the QRBSERVER service",
                                         "The QRBSERVER service does not exist as an installed service"}));
     run = Driver({"start", "QRBSERVER"});
     EXPECT_EQ(run.out, "result=-2\n") << run.err;
-    EXPECT_EQ(LogMessages(), std::vector<std::string>{"Failed to open a handle to the Service"});
+    EXPECT_EQ(e2e::InstallerLogMessages(), std::vector<std::string>{"Failed to open a handle to the Service"});
 }
 
 } // namespace

@@ -11,25 +11,19 @@
 
 #include "installer/exit_codes.h"
 #include "platform/os.h"
+#include "tests/e2e/support/installer_log.h"
 #include "tests/e2e/support/korvane_machine.h"
 #include "tests/e2e/support/test_service.h"
 #include "tests/e2e/support/wine.h"
+#include "tests/shared/lines.h"
 
 namespace
 {
 
 const char kInstaller[] = "C:\\e2e\\tarsenel.exe";
 const char kPackage[] = "C:\\kvn4.22.00pf2-job"; // the extra fix, and a setup program that is no program
-const char kLog[] = "C:\\windows\\tarsenel_4.22.00pf2.log";
 // Some times longer than any run that does not wait on a dialog takes; a run that does is ended then.
 const int kJobTimeLimitMs = 30000;
-
-bool Holds(const std::vector<std::string>& lines, const std::string& line)
-{
-    for (const std::string& l : lines)
-        if (l == line) return true;
-    return false;
-}
 
 class ServiceJob : public ::testing::Test
 {
@@ -54,7 +48,7 @@ class ServiceJob : public ::testing::Test
     void SetUp() override
     {
         e2e::RemoveKorvane();
-        e2e::RemoveFile(e2e::HostPath(kLog));
+        e2e::RemoveFile(e2e::HostPath(e2e::kInstallerLog));
         ASSERT_TRUE(support_->Start());
         ASSERT_TRUE(server_->Start());
     }
@@ -106,9 +100,9 @@ TEST_F(ServiceJob, RunsThatShowADialogFromAConsoleEndInSecondsAsAJobWithTheReaso
         TRACED(SetUp());
         TRACED(InstallServer(c.version));
         EXPECT_EQ(TRACED(job_->RunJob(std::string(kInstaller) + " silent", kPackage, kJobTimeLimitMs)),
-                  "station=0 exit=1");
-        std::vector<std::string> log = e2e::Lines(e2e::HostPath(kLog), true);
-        EXPECT_TRUE(Holds(log, c.logged)) << e2e::ReadFile(e2e::HostPath(kLog));
+                  e2e::JobExited(kInstallFailed));
+        std::vector<std::string> log = e2e::InstallerLogMessages();
+        EXPECT_TRUE(Holds(log, c.logged)) << e2e::ReadFile(e2e::HostPath(e2e::kInstallerLog));
         // Refused before anything changed, or started again after the run stopped them.
         EXPECT_EQ(Holds(log, "Successfully stopped the Zentrik Korvane Server Program service"), c.stopsServices);
         EXPECT_EQ(support_->State(), OS_SERVICE_RUNNING);
@@ -122,7 +116,7 @@ TEST_F(ServiceJob, RunsThatShowADialogFromAConsoleEndInSecondsAsAJobWithTheReaso
         ASSERT_EQ(run.dialogs.size(), 1u) << run.err;
         EXPECT_EQ(run.dialogs[0].caption, c.caption);
         EXPECT_EQ(run.dialogs[0].text, c.text);
-        EXPECT_TRUE(Holds(e2e::Lines(e2e::HostPath(kLog), true), c.logged));
+        EXPECT_TRUE(Holds(e2e::InstallerLogMessages(), c.logged));
     }
 }
 

@@ -65,6 +65,4 @@ inline const char kHelpLogText[] = "The following are valid command line paramet
                                    "\n"
                                    "NOTE:\t-a must precede all qxFix arguments.";
 
-static_assert(sizeof kHelpDialogText == 1195 + 1 && sizeof kHelpLogText == 1030 + 1, "the help texts' lengths");
-
 #endif

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "common/windows_installer.h"
 #include "installer/command_line.h"
 #include "installer/exit_codes.h"
 #include "installer/installer_output.h"
@@ -251,7 +252,6 @@ TEST_F(CommandLineTest, ProgramNameIsNeverTakenForAWord)
 
 TEST_F(CommandLineTest, MainStopsAtARefusedCommandLineOrHelpWithTheCodeOfEitherConvention)
 {
-    fake::SetString("SOFTWARE\\Zentrik\\Korvane\\CurrentVersion", "Root", "C:\\Korvane");
     const struct {
         std::vector<std::string> words;
         int exitCode;
@@ -260,8 +260,8 @@ TEST_F(CommandLineTest, MainStopsAtARefusedCommandLineOrHelpWithTheCodeOfEitherC
         {{"silent", "noreboot", "forcereboot"}, kInstallFailed},
         {{"silent", "/?"}, kInstallFailed},
         // Wherever the word stands, a refused command line is told in the Windows Installer's code.
-        {{"bogus", "msiexitcodes"}, 1639},
-        {{"MSIEXITCODES", "forcereboot", "noreboot"}, 1639},
+        {{"bogus", "msiexitcodes"}, kInstallerInvalidCommandLine},
+        {{"MSIEXITCODES", "forcereboot", "noreboot"}, kInstallerInvalidCommandLine},
         {{"msiexitcodes", "help"}, kInstallFailed},
     };
     for (const auto& c : cases) {

@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "common/windows_installer.h"
 #include "installer/tarsenel_main.h"
 #include "maintenance/velbrin_main.h"
 #include "tests/shared/command_words.h"
+#include "tests/unit/korvane_machine.h"
 #include "tests/unit/machine_test.h"
 
 namespace
 {
 
-const char kRoleKey[] = "SOFTWARE\\Lumeris\\Korvane\\CurrentVersion";
-const char kProductKey[] = "SOFTWARE\\Zentrik\\Korvane\\CurrentVersion";
 const char kToolLog[] = "C:\\missing\\inv.log"; // never written: its folder is missing
 
 // What a run leaves behind, apart from its dialogs.
@@ -38,17 +38,16 @@ enum Fault {
 enum Program { kTarsenel, kVelbrin };
 
 // A Korvane Server with its two services running and its package folder (the current directory)
-// holding the extra fix and the setup program, with the fault given.
+// holding the extra fix and the setup programs, with the fault given.
 void PrepareServer(Fault fault)
 {
-    fake::AddDirectory("C:\\Korvane");
-    fake::SetString(kProductKey, "Root", "C:\\Korvane");
-    if (fault != kNoVersion) fake::SetString(kProductKey, "Version", fault == kVersion421 ? "4.21" : "4.22");
-    fake::SetString(kRoleKey, "Server", "1");
-    fake::AddService("QRBIPC", fake::ServiceSetup{});
-    fake::AddService("QRBSERVER", fake::ServiceSetup{});
-    fake::AddProgram("C:\\pkg\\QF51730b.exe");
-    if (fault != kNoSetupProgram) fake::AddProgram("C:\\pkg\\kvn4.22.00pf2Server.exe", fault == kSetupFails ? 1603 : 0);
+    korvane::MachineSetup setup;
+    if (fault == kVersion421) setup.version = "4.21";
+    if (fault == kNoVersion) setup.version = nullptr;
+    korvane::Prepare(setup);
+    if (fault == kNoSetupProgram)
+        fake::Fail("OsGetFileAttributes", OS_ERROR_FILE_NOT_FOUND); // the first file looked for
+    if (fault == kSetupFails) fake::AddProgram(korvane::kServerSetup, kInstallerFatalError);
     if (fault == kSetupWillNotStart) fake::Fail("OsCreateProcess", OS_ERROR_ACCESS_DENIED, 1); // the extra fix starts
     if (fault == kInstallerLogUnwritable) fake::Fail("OsAppendToFile", OS_ERROR_ACCESS_DENIED, 0, 1000);
 }
@@ -67,13 +66,13 @@ Outcome RunOnce(Program program, const std::vector<std::string>& words, Fault fa
     outcome.log = LogMessages(log);
     for (const fake::Started& started : fake::StartedProcesses())
         outcome.commandLines.push_back(started.commandLine);
-    for (const fake::ServiceRequest& request : fake::ServiceRequests())
-        outcome.serviceRequests.push_back(request.request + " " + request.service);
+    outcome.serviceRequests = Requests();
     outcome.out = fake::Stdout();
     return outcome;
 }
 
-bool Holds(const std::vector<std::string>& log, const std::string& text)
+// Whether some message of the log holds the text, alone or with more around it.
+bool SomeMessageContains(const std::vector<std::string>& log, const std::string& text)
 {
     for (const std::string& message : log)
         if (message.find(text) != std::string::npos) return true;
@@ -132,7 +131,7 @@ TEST_F(DialogTest, NoDialogIsShownWhereNoOneCanSeeItAndTheRunGoesOnAsAfterOk)
         ASSERT_FALSE(dialogs.empty()) << "the case shows no dialog where someone sees it";
         for (const fake::Dialog& dialog : dialogs) {
             EXPECT_EQ(dialog.caption, c.caption);
-            if (c.textLogged) EXPECT_TRUE(Holds(seen.log, dialog.text)) << dialog.text;
+            if (c.textLogged) EXPECT_TRUE(SomeMessageContains(seen.log, dialog.text)) << dialog.text;
         }
 
         // Where no one can see, an interactive run gives the Windows Installer no user interface, and

@@ -26,6 +26,32 @@ std::vector<std::string> LogMessages(const std::string& path)
     return messages;
 }
 
+bool Logged(const std::string& message) { return Holds(LogMessages(kInstallerLog), message); }
+
+std::vector<std::string> Programs()
+{
+    std::vector<std::string> programs;
+    for (const fake::Started& started : fake::StartedProcesses())
+        programs.push_back(started.program);
+    return programs;
+}
+
+std::vector<std::string> Requests()
+{
+    std::vector<std::string> requests;
+    for (const fake::ServiceRequest& request : fake::ServiceRequests())
+        requests.push_back(request.request + " " + request.service);
+    return requests;
+}
+
+std::vector<std::string> DialogTexts()
+{
+    std::vector<std::string> texts;
+    for (const fake::Dialog& dialog : fake::Dialogs())
+        texts.push_back(dialog.text);
+    return texts;
+}
+
 Arguments::Arguments(const char* program, std::vector<std::string> words) : words_(std::move(words))
 {
     words_.insert(words_.begin(), program);

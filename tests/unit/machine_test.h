@@ -1,4 +1,5 @@
-// What the unit tests share: a fresh fake machine for every test, and readers for the log files.
+// What the unit tests share: a fresh fake machine for every test, readers for the log files, and what
+// a run did on the machine as lists of lines.
 #ifndef TESTS_UNIT_MACHINE_TEST_H
 #define TESTS_UNIT_MACHINE_TEST_H
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "tests/fake/fake_os.h"
+#include "tests/shared/lines.h"
 #include "tests/shared/traced.h"
 
 class MachineTest : public ::testing::Test
@@ -24,6 +26,18 @@ std::vector<std::string> LogMessages(const std::string& path);
 
 // The installer's own log on the fake machine.
 const char* const kInstallerLog = "C:\\WINDOWS\\tarsenel_4.22.00pf2.log";
+
+// Whether the installer's log holds the message as a whole line.
+bool Logged(const std::string& message);
+
+// The full paths of the programs started, in the order they started.
+std::vector<std::string> Programs();
+
+// The service requests made, in order: "stop QRBIPC", "start QRBIPC", ...
+std::vector<std::string> Requests();
+
+// The texts of the message boxes shown, in order.
+std::vector<std::string> DialogTexts();
 
 // Builds an argument vector for a program's main from the words after the program name.
 class Arguments

@@ -3,7 +3,6 @@
 #include <limits.h>
 #include <string.h>
 
-#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -42,11 +41,6 @@ class PatchRecordsTest : public MachineTest
     const PatchRecord& At(int i) const { return list_.records[i]; }
     Output output_{"velbrin", "velbrin.log"};
     static std::vector<std::string> Debug() { return LogMessages(kDebugLog); }
-    static bool Logged(const std::string& message)
-    {
-        std::vector<std::string> lines = Debug();
-        return std::find(lines.begin(), lines.end(), message) != lines.end();
-    }
     // Checks the record's fields, as many as given, in the order of the names below; called through
     // TRACED.
     static void ExpectRecord(const PatchRecord& record, const std::vector<std::string>& fields)
@@ -159,7 +153,7 @@ TEST_F(PatchRecordsTest, ProductNodeStatesGiveTheirCountAndMessages)
         if (c.message.empty())
             EXPECT_EQ(Debug(), std::vector<std::string>{});
         else
-            EXPECT_TRUE(Logged(c.message)) << c.message;
+            EXPECT_TRUE(Holds(Debug(), c.message)) << c.message;
         EXPECT_EQ(fake::OpenKeyCount(), 0);
     }
 }
@@ -220,10 +214,12 @@ TEST_F(PatchRecordsTest, OversizedKeysAndValuesAreCutOrLeftOutNeverWrittenPastAF
              "qxFix key kvn4.22.00pf2-extended is left out of the list: its name is longer than 14 characters",
              "A qxFix key whose name is longer than 255 characters is left out of the list",
          })
-        EXPECT_TRUE(Logged(line)) << line;
-    EXPECT_TRUE(Logged("BaseProductCode of qxFix kvn4.22.00pf2 is not a braced GUID and is left empty: " + longCode));
-    EXPECT_TRUE(Logged("Installed value of " + InstallerPatchKey(kSystemAccount, kProductAPacked, kPatch1Packed) +
-                       " key is longer than 8 characters: the install date of qxFix kvn4.22.00pf3 is left empty"));
+        EXPECT_TRUE(Holds(Debug(), line)) << line;
+    EXPECT_TRUE(
+        Holds(Debug(), "BaseProductCode of qxFix kvn4.22.00pf2 is not a braced GUID and is left empty: " + longCode));
+    EXPECT_TRUE(
+        Holds(Debug(), "Installed value of " + InstallerPatchKey(kSystemAccount, kProductAPacked, kPatch1Packed) +
+                           " key is longer than 8 characters: the install date of qxFix kvn4.22.00pf3 is left empty"));
 }
 
 TEST_F(PatchRecordsTest, RebuildingTheListLeavesNothingOfAnEarlierBuildInARecord)
@@ -303,9 +299,10 @@ TEST_F(PatchRecordsTest, APatchKeyWhoseNameIsNoPackedGuidGivesNoPatchCode)
         ASSERT_EQ(Build(), 1);
         EXPECT_STREQ(At(0).packageCode, c.packageCode);
         EXPECT_STREQ(At(0).installDate, c.packageCode[0] ? "20060129" : "");
-        if (!c.message.empty()) EXPECT_TRUE(Logged(c.message));
+        if (!c.message.empty()) EXPECT_TRUE(Holds(Debug(), c.message));
         // A key passed over is not even opened.
-        EXPECT_EQ(Logged("caDisplayNameKey for MsiGetPatchInfo is " + patches + "\\" + c.keyName), c.message.empty());
+        EXPECT_EQ(Holds(Debug(), "caDisplayNameKey for MsiGetPatchInfo is " + patches + "\\" + c.keyName),
+                  c.message.empty());
     }
 
     // Beside a well-formed key for the same qxFix, whichever comes first, the well-formed one stands.

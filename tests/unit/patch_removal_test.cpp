@@ -9,6 +9,7 @@
 #include "common/windows_installer.h"
 #include "maintenance/patch_listing.h"
 #include "maintenance/patch_removal.h"
+#include "tests/shared/velbrin_console.h"
 #include "tests/unit/machine_test.h"
 #include "tests/unit/qxfix_machine.h"
 
@@ -52,14 +53,6 @@ class PatchRemovalTest : public MachineTest
         output_.SetConsole(true);
     }
     Output output_{"velbrin", "velbrin.log"};
-    // What the console shows: every message on a line of its own.
-    static std::string Console(const std::vector<std::string>& messages)
-    {
-        std::string out;
-        for (const std::string& message : messages)
-            out += "\n" + message;
-        return out;
-    }
 };
 
 TEST_F(PatchRemovalTest, ListPrintsSixLabelledLinesPerRecordOnTheConsoleAndInTheLog)
@@ -81,7 +74,7 @@ TEST_F(PatchRemovalTest, ListPrintsSixLabelledLinesPerRecordOnTheConsoleAndInThe
         "Package Code:\t",
         std::string("Base Product:\t") + kProductA,
     };
-    EXPECT_EQ(fake::Stdout(), Console(lines));
+    EXPECT_EQ(fake::Stdout(), ConsoleText(lines));
     EXPECT_EQ(LogMessages(kLog), lines);
 }
 
@@ -111,7 +104,7 @@ TEST_F(PatchRemovalTest, RemovingOneNameRunsTheQuotedInstallerFromTheSystemDirec
         "The qxFix kvn4.22.00pf3 uninstall process exited with Windows Installer return code 0",
     };
     EXPECT_EQ(LogMessages(kLog), messages);
-    EXPECT_EQ(fake::Stdout(), Console(messages));
+    EXPECT_EQ(fake::Stdout(), ConsoleText(messages));
     EXPECT_EQ(fake::OpenHandleCount(), 0);
 }
 
@@ -126,7 +119,7 @@ TEST_F(PatchRemovalTest, WindowsInstallerReturnCodesDecideTheRemovalsResult)
         {kInstallerSuccess,         true},
         {kInstallerRebootInitiated, true},
         {kInstallerRebootRequired,  true},
-        {1603,                      false}, // ERROR_INSTALL_FAILURE
+        {kInstallerFatalError,      false},
         {1,                         false},
         {1638,                      false}, // ERROR_PRODUCT_VERSION
         {kExitCodeUnknown,          false},

@@ -1,116 +1,34 @@
 // The installer's whole run on a fake machine: which checks end it, what it starts, which services
 // it stops and starts, which files it touches, and its exit code.
-#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "common/windows_installer.h"
 #include "installer/exit_codes.h"
 #include "installer/installer_output.h"
 #include "installer/run_guards.h"
 #include "installer/tarsenel_main.h"
+#include "tests/unit/korvane_machine.h"
 #include "tests/unit/machine_test.h"
 
 namespace
 {
 
+using namespace korvane;
+
 const char kCaption[] = "kvn4.22.00pf2 QX Critical Fix (qxFix)";
-const char kRoot[] = "C:\\Program Files\\Korvane";
-const char kShortRoot[] = "C:\\PROGRA~1\\Korvane";
-const char kServerSetup[] = "C:\\pkg\\kvn4.22.00pf2Server.exe";
-const char kAgentSetup[] = "C:\\pkg\\kvn4.22.00pf2Agent.exe";
-const char kExtraFix[] = "C:\\pkg\\QF51730b.exe";
-const char kMsiexec[] = "C:\\WINDOWS\\system32\\msiexec.exe";
 const char kRemoveCommand[] =
     "\"C:\\WINDOWS\\system32\\msiexec\" /x {5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8} /qn REBOOT=ReallySuppress";
-// Where the Windows Installer records the prior fix's installation: its packed product code, in the
-// 64-bit registry view.
-const char kPriorFixRecord[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\S-1-5-18\\Products\\"
-                               "4A38D2B50E17A9C4F963A0E4C7125D8B\\InstallProperties";
 const char kFailed[] = "ERROR: Installation of kvn4.22.00pf2 patch failed.";
-
-// A type 1 (System Information) structure naming the manufacturer and the product, then the end.
-std::vector<uint8_t> SmbiosTable(const std::string& manufacturer, const std::string& product)
-{
-    std::vector<uint8_t> table = {1, 8, 0, 0, 1, 2, 0, 0};
-    table.insert(table.end(), manufacturer.begin(), manufacturer.end());
-    table.push_back(0);
-    table.insert(table.end(), product.begin(), product.end());
-    table.push_back(0);
-    table.push_back(0);
-    for (uint8_t b : {127, 4, 0, 0, 0, 0})
-        table.push_back(b);
-    return table;
-}
-
-struct MachineSetup {
-    bool server = true;
-    bool agent = false;
-    const char* version = "4.22"; // nullptr: no value
-    bool priorFix = false;
-    bool installed = false;
-    const char* product = "";                  // SMBIOS product name
-    OsDword supportState = OS_SERVICE_RUNNING; // QRBIPC as the run finds it; 0: not installed
-    OsDword serverState = OS_SERVICE_RUNNING;  // QRBSERVER likewise
-};
 
 class RunSequenceTest : public MachineTest
 {
   protected:
-    void Prepare(const MachineSetup& setup)
-    {
-        fake::AddDirectory(kRoot);
-        fake::SetShortPath(kRoot, kShortRoot);
-        fake::SetString("SOFTWARE\\Zentrik\\Korvane\\CurrentVersion", "Root", kRoot);
-        if (setup.version) fake::SetString("SOFTWARE\\Zentrik\\Korvane\\CurrentVersion", "Version", setup.version);
-        if (setup.server) fake::SetString("SOFTWARE\\Lumeris\\Korvane\\CurrentVersion", "Server", "1");
-        if (setup.agent) fake::SetDword("SOFTWARE\\Lumeris\\Korvane\\CurrentVersion", "Agent", 1);
-        if (setup.priorFix)
-            fake::SetString(kPriorFixRecord, "LocalPackage", "C:\\WINDOWS\\Installer\\1a2b3c.msi", fake::View64);
-        if (setup.installed)
-            fake::SetString("SOFTWARE\\Zentrik\\Korvane\\KorvaneQX\\Patches\\kvn4.22.00pf2", "qxFix", "");
-        if (setup.product[0]) fake::SetSmbiosTables({SmbiosTable("Maker", setup.product)});
-        fake::ServiceSetup service;
-        service.state = setup.supportState;
-        if (setup.supportState) fake::AddService("QRBIPC", service);
-        service.state = setup.serverState;
-        if (setup.serverState) fake::AddService("QRBSERVER", service);
-        fake::AddProgram(kServerSetup);
-        fake::AddProgram(kAgentSetup);
-        fake::AddProgram(kExtraFix);
-        fake::AddProgram(kMsiexec);
-    }
     int Run(std::vector<std::string> words)
     {
         Arguments arguments("tarsenel.exe", std::move(words));
         return TarsenelMain(arguments.argc(), arguments.argv());
-    }
-    static std::vector<std::string> Programs()
-    {
-        std::vector<std::string> programs;
-        for (const fake::Started& started : fake::StartedProcesses())
-            programs.push_back(started.program);
-        return programs;
-    }
-    static std::vector<std::string> Requests()
-    {
-        std::vector<std::string> requests;
-        for (const fake::ServiceRequest& r : fake::ServiceRequests())
-            requests.push_back(r.request + " " + r.service);
-        return requests;
-    }
-    static std::vector<std::string> DialogTexts()
-    {
-        std::vector<std::string> texts;
-        for (const fake::Dialog& d : fake::Dialogs())
-            texts.push_back(d.text);
-        return texts;
-    }
-    static bool Logged(const std::string& message)
-    {
-        for (const std::string& m : LogMessages(kInstallerLog))
-            if (m == message) return true;
-        return false;
     }
 };
 
@@ -119,7 +37,7 @@ TEST_F(RunSequenceTest, SilentServerRemovesThePriorFixStopsBothServicesInstallsA
     MachineSetup setup;
     setup.priorFix = true;
     Prepare(setup);
-    ASSERT_EQ(Run({"silent"}), 0);
+    ASSERT_EQ(Run({"silent"}), kInstallSucceeded);
 
     const auto& started = fake::StartedProcesses();
     ASSERT_EQ(started.size(), 3u);
@@ -168,7 +86,7 @@ TEST_F(RunSequenceTest, InteractiveAgentForcesTheRebootAndLeavesTheServicesAlone
     setup.agent = true;
     setup.priorFix = true; // only a server removes it
     Prepare(setup);
-    ASSERT_EQ(Run({}), 0);
+    ASSERT_EQ(Run({}), kInstallSucceeded);
     EXPECT_EQ(Programs(), std::vector<std::string>{kAgentSetup});
     EXPECT_EQ(fake::StartedProcesses()[0].commandLine,
               "\"C:\\pkg\\kvn4.22.00pf2Agent.exe\" -SMS /V\"REBOOT=Force /L+ C:\\WINDOWS\\kvn4.22.00pf2.log QXFIX=1\"");
@@ -200,7 +118,7 @@ TEST_F(RunSequenceTest, ServerAndAgentTogetherIsAServer)
     MachineSetup setup;
     setup.agent = true;
     Prepare(setup);
-    ASSERT_EQ(Run({"unattended"}), 0);
+    ASSERT_EQ(Run({"unattended"}), kInstallSucceeded);
     EXPECT_EQ(Programs(), (std::vector<std::string>{kExtraFix, kServerSetup}));
     EXPECT_EQ(Requests(), (std::vector<std::string>{"stop QRBIPC", "stop QRBSERVER", "start QRBIPC"}));
 }
@@ -252,7 +170,7 @@ TEST_F(RunSequenceTest, RefusedRunsEndWithOneAndLeaveTheServicesAsTheyWere)
         SCOPED_TRACE(c.label);
         fake::Reset();
         Prepare(c.setup);
-        EXPECT_EQ(Run(c.words), 1);
+        EXPECT_EQ(Run(c.words), kInstallFailed);
         EXPECT_EQ(DialogTexts(), c.dialogs);
         for (const fake::Dialog& d : fake::Dialogs()) {
             EXPECT_EQ(d.caption, kCaption);
@@ -277,7 +195,7 @@ TEST_F(RunSequenceTest, MissingOrEmptyRootEndsWithOneLogLineAndNoDialog)
         if (root) fake::SetString("SOFTWARE\\Zentrik\\Korvane\\CurrentVersion", "Root", root);
         fake::AddFile("C:\\pkg\\cimom\\bin\\6231\\qpmreg.ini");
         fake::SetSmbiosTables({SmbiosTable("Maker", "6231")});
-        EXPECT_EQ(Run({"silent"}), 1);
+        EXPECT_EQ(Run({"silent"}), kInstallFailed);
         EXPECT_TRUE(fake::Dialogs().empty());
         EXPECT_TRUE(Logged("Failed to find Korvane root directory"));
         EXPECT_FALSE(Logged("Current Version: 4.22"));
@@ -302,26 +220,30 @@ TEST_F(RunSequenceTest, ValuesTestedForPresenceCountWhateverTheirLengthAndType)
         std::vector<std::string> programs;
     };
     const Case cases[] = {
-        {"300-character qxFix: already installed", server, [&] { fake::SetString(kPatch, "qxFix", kLong); }, 1, {}},
+        {"300-character qxFix: already installed",
+         server,
+         [&] { fake::SetString(kPatch, "qxFix", kLong); },
+         kInstallFailed,
+         {}},
         {"qxFix of 2000 raw bytes: already installed",
          server,
          [&] { fake::SetValue(kPatch, "qxFix", OS_REG_BINARY, std::vector<uint8_t>(2000, 'q')); },
-         1,
+         kInstallFailed,
          {}},
         {"300-character Server: a server",
          server,
          [&] { fake::SetString(kRoles, "Server", kLong); },
-         0,
+         kInstallSucceeded,
          {kExtraFix, kServerSetup}},
         {"300-character Agent alone: an agent",
          agent,
          [&] { fake::SetString(kRoles, "Agent", kLong); },
-         0,
+         kInstallSucceeded,
          {kAgentSetup}},
         {"300-character LocalPackage: the prior fix is removed",
          server,
          [&] { fake::SetString(kPriorFixRecord, "LocalPackage", "C:\\" + kLong, fake::View64); },
-         0,
+         kInstallSucceeded,
          {kMsiexec, kExtraFix, kServerSetup}},
     };
     for (const Case& c : cases) {
@@ -346,27 +268,26 @@ TEST_F(RunSequenceTest, TheWindowsDirectoryIsTheOneTheSystemReportsWhateverTheEn
     fake::SetEnvironment("windir", "C:\\pkg\\planted");
     fake::AddProgram("C:\\pkg\\planted\\system32\\msiexec.exe");
     fake::AddProgram("C:\\pkg\\%windir%\\system32\\msiexec.exe");
-    EXPECT_EQ(Run({"silent"}), 0);
+    EXPECT_EQ(Run({"silent"}), kInstallSucceeded);
     ASSERT_EQ(Programs().size(), 3u);
     EXPECT_EQ(Programs()[0], "D:\\WINNT\\system32\\msiexec.exe");
     EXPECT_EQ(fake::StartedProcesses()[0].commandLine,
               "\"D:\\WINNT\\system32\\msiexec\" /x {5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8} /qn REBOOT=ReallySuppress");
     EXPECT_NE(fake::StartedProcesses()[2].commandLine.find("/L+ D:\\WINNT\\kvn4.22.00pf2.log "), std::string::npos);
-    std::vector<std::string> log = LogMessages("D:\\WINNT\\tarsenel_4.22.00pf2.log");
-    EXPECT_NE(std::find(log.begin(), log.end(), "Uninstalled prior eFix successfully"), log.end());
+    EXPECT_TRUE(Holds(LogMessages("D:\\WINNT\\tarsenel_4.22.00pf2.log"), "Uninstalled prior eFix successfully"));
 }
 
 TEST_F(RunSequenceTest, ALineCutShortAfterTheFirstLeavesTheExitCodeAsItWas)
 {
     Prepare(MachineSetup{});
-    ASSERT_EQ(Run({"silent"}), 0);
+    ASSERT_EQ(Run({"silent"}), kInstallSucceeded);
     const std::string log = fake::FileContent(kInstallerLog);
     const size_t firstLine = log.find("\r\n") + 2;
     // The same run on a disk with room for its first line and part of the second.
     fake::Reset();
     Prepare(MachineSetup{});
     fake::SetFreeDiskSpace(firstLine + 10);
-    EXPECT_EQ(Run({"silent"}), 0);
+    EXPECT_EQ(Run({"silent"}), kInstallSucceeded);
     EXPECT_EQ(Programs(), (std::vector<std::string>{kExtraFix, kServerSetup}));
     EXPECT_EQ(fake::FileContent(kInstallerLog), log.substr(0, firstLine + 10));
 }
@@ -392,7 +313,7 @@ TEST_F(RunSequenceTest, ServiceThatWillNotStopEndsTheRunAndWhatWasStoppedStartsA
         fake::ServiceSetup refusing;
         refusing.refuseStop = true;
         fake::AddService(c.refusing, refusing);
-        EXPECT_EQ(Run({"silent"}), 1);
+        EXPECT_EQ(Run({"silent"}), kInstallFailed);
         EXPECT_EQ(Requests(), c.requests);
         EXPECT_TRUE(Logged(c.logged));
         EXPECT_TRUE(Logged(kFailed));
@@ -407,7 +328,6 @@ TEST_F(RunSequenceTest, FailedRunStartsAgainExactlyTheServicesItStopped)
     struct Case {
         const char* label;
         OsDword support, server; // as the run finds them
-        bool installed;
         OsDword setupExit;
         bool supportWillNotStart;
         int exit;
@@ -415,22 +335,29 @@ TEST_F(RunSequenceTest, FailedRunStartsAgainExactlyTheServicesItStopped)
     };
     // clang-format off
     const Case cases[] = {
-        {"setup fails, both running",             kRunning, kRunning, false, 1603, false, 1,  kRunning, kRunning},
-        {"setup fails, server not there",         kRunning, kAbsent,  false, 1603, false, 1,  kRunning, kAbsent},
-        {"setup fails, server stopped",           kRunning, kStopped, false, 1603, false, 1,  kRunning, kStopped},
-        {"setup fails, support stopped",          kStopped, kRunning, false, 1603, false, 1,  kStopped, kRunning},
-        {"setup fails, support will not start",   kRunning, kRunning, false, 1603, true,  1,  kStopped, kRunning},
-        {"success, support will not start",       kRunning, kRunning, false, 0,    true,  1,  kStopped, kRunning},
-        // A run that works starts the support service whatever its state, and leaves the server alone.
-        {"success, support stopped",              kStopped, kRunning, false, 0,    false, 0,  kRunning, kStopped},
-        {"success, server not there",             kRunning, kAbsent,  false, 0,    false, 0,  kRunning, kAbsent},
+        {"setup fails, both running",           kRunning, kRunning, kInstallerFatalError, false,
+                                                kInstallFailed,    kRunning, kRunning},
+        {"setup fails, server not there",       kRunning, kAbsent,  kInstallerFatalError, false,
+                                                kInstallFailed,    kRunning, kAbsent},
+        {"setup fails, server stopped",         kRunning, kStopped, kInstallerFatalError, false,
+                                                kInstallFailed,    kRunning, kStopped},
+        {"setup fails, support stopped",        kStopped, kRunning, kInstallerFatalError, false,
+                                                kInstallFailed,    kStopped, kRunning},
+        {"setup fails, support will not start", kRunning, kRunning, kInstallerFatalError, true,
+                                                kInstallFailed,    kStopped, kRunning},
+        {"success, support will not start",     kRunning, kRunning, kInstallerSuccess,    true,
+                                                kInstallFailed,    kStopped, kRunning},
+        // A run that works starts the support service whatever its state, and never the server service.
+        {"success, support stopped",            kStopped, kRunning, kInstallerSuccess,    false,
+                                                kInstallSucceeded, kRunning, kStopped},
+        {"success, server not there",           kRunning, kAbsent,  kInstallerSuccess,    false,
+                                                kInstallSucceeded, kRunning, kAbsent},
     };
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         fake::Reset();
         MachineSetup setup;
-        setup.installed = c.installed;
         setup.supportState = c.support;
         setup.serverState = c.server;
         Prepare(setup);
@@ -457,7 +384,7 @@ TEST_F(RunSequenceTest, SupportServiceThatTookTheStopButCannotBeQueriedIsStarted
 {
     Prepare(MachineSetup{});
     fake::Fail("OsQueryServiceStatus", OS_ERROR_ACCESS_DENIED, 1); // the query right after the stop request
-    EXPECT_EQ(Run({"silent"}), 1);
+    EXPECT_EQ(Run({"silent"}), kInstallFailed);
     EXPECT_TRUE(Logged("Failed to stop the Zentrik Korvane Support Program service successfully"));
     EXPECT_EQ(Requests(), (std::vector<std::string>{"stop QRBIPC", "start QRBIPC"}));
     EXPECT_EQ(fake::ServiceState("QRBIPC"), static_cast<OsDword>(OS_SERVICE_RUNNING));
@@ -475,14 +402,16 @@ TEST_F(RunSequenceTest, PriorFixRemovalThatFailsEndsTheRun)
         int exit;
         size_t dialogs; // RunProcess's own box counts too
     };
+    // clang-format off
     const Case cases[] = {
-        {"not started, interactive", false, 0, {}, 1, 2},
-        {"not started, silent", false, 0, {"silent"}, 1, 1},
-        {"exit 1603, silent", true, 1603, {"silent"}, 1, 0},
-        {"exit 1603, interactive", true, 1603, {}, 1, 1},
-        {"exit 1605 (nothing to remove)", true, 1605, {"silent"}, 0, 0},
-        {"exit 3010", true, 3010, {"silent"}, 0, 0},
+        {"not started, interactive",      false, kInstallerSuccess,        {},         kInstallFailed,    2},
+        {"not started, silent",           false, kInstallerSuccess,        {"silent"}, kInstallFailed,    1},
+        {"exit 1603, silent",             true,  kInstallerFatalError,     {"silent"}, kInstallFailed,    0},
+        {"exit 1603, interactive",        true,  kInstallerFatalError,     {},         kInstallFailed,    1},
+        {"exit 1605 (nothing to remove)", true,  kInstallerUnknownProduct, {"silent"}, kInstallSucceeded, 0},
+        {"exit 3010",                     true,  kInstallerRebootRequired, {"silent"}, kInstallSucceeded, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         fake::Reset();
@@ -493,11 +422,11 @@ TEST_F(RunSequenceTest, PriorFixRemovalThatFailsEndsTheRun)
         if (!c.msiexecPresent) fake::Fail("OsCreateProcess", 2);
         EXPECT_EQ(Run(c.words), c.exit);
         EXPECT_EQ(fake::Dialogs().size(), c.dialogs);
-        if (c.exit == 1) {
+        if (c.exit == kInstallFailed) {
             EXPECT_TRUE(Logged(problem));
             EXPECT_TRUE(fake::ServiceRequests().empty());
         }
-        if (c.exitCode == 1603) EXPECT_TRUE(Logged("msiexec failed with exit code 1603"));
+        if (c.exitCode == kInstallerFatalError) EXPECT_TRUE(Logged("msiexec failed with exit code 1603"));
     }
 }
 
@@ -529,17 +458,26 @@ TEST_F(RunSequenceTest, ExtraFixAndSetupResultsDecideTheExitCode)
     };
     const Case cases[] = {
         // clang-format off
-        {"all good",                     0, true,  0,    true,  {"silent"}, 0, {}, {setupSucceeded, "Exiting with code 0"}, true},
-        {"setup asks for a restart",     0, true,  3010, true,  {"silent"}, 0, {}, {restartNeeded(3010)}, true},
-        {"setup restarts",               0, true,  1641, true,  {"silent"}, 0, {}, {restartNeeded(1641)}, true},
-        {"setup fails, silent",          0, true,  1603, true,  {"silent"}, 1, {}, {setupFailed, kFailed, "Exiting with code 1"}, true},
-        {"setup fails, interactive",     0, true,  1603, true,  {}, 1, {kFailed}, {setupFailed, kFailed}, true},
+        {"all good",                     kInstallerSuccess, true,  kInstallerSuccess,         true,  {"silent"},
+         kInstallSucceeded, {}, {setupSucceeded, "Exiting with code 0"}, true},
+        {"setup asks for a restart",     kInstallerSuccess, true,  kInstallerRebootRequired,  true,  {"silent"},
+         kInstallSucceeded, {}, {restartNeeded(kInstallerRebootRequired)}, true},
+        {"setup restarts",               kInstallerSuccess, true,  kInstallerRebootInitiated, true,  {"silent"},
+         kInstallSucceeded, {}, {restartNeeded(kInstallerRebootInitiated)}, true},
+        {"setup fails, silent",          kInstallerSuccess, true,  kInstallerFatalError,      true,  {"silent"},
+         kInstallFailed, {}, {setupFailed, kFailed, "Exiting with code 1"}, true},
+        {"setup fails, interactive",     kInstallerSuccess, true,  kInstallerFatalError,      true,  {},
+         kInstallFailed, {kFailed}, {setupFailed, kFailed}, true},
         // A failing extra fix ends the run before the setup: the patch is not installed, so a retry
         // runs both.
-        {"extra fix fails",              5, true,  0,    true,  {"silent"}, 1, {}, {extraFixExit5, extraFixFailed}, false},
-        {"extra fix fails, interactive", 5, true,  0,    true,  {}, 1, {extraFixFailed}, {}, false},
-        {"extra fix will not start",     0, false, 0,    true,  {"silent"}, 1, {extraFixNotCreated}, {extraFixFailed}, false},
-        {"setup will not start, silent", 0, true,  0,    false, {"silent"}, 1, {setupNotCreated}, {kFailed}, true},
+        {"extra fix fails",              5,                 true,  kInstallerSuccess,         true,  {"silent"},
+         kInstallFailed, {}, {extraFixExit5, extraFixFailed}, false},
+        {"extra fix fails, interactive", 5,                 true,  kInstallerSuccess,         true,  {},
+         kInstallFailed, {extraFixFailed}, {}, false},
+        {"extra fix will not start",     kInstallerSuccess, false, kInstallerSuccess,         true,  {"silent"},
+         kInstallFailed, {extraFixNotCreated}, {extraFixFailed}, false},
+        {"setup will not start, silent", kInstallerSuccess, true,  kInstallerSuccess,         false, {"silent"},
+         kInstallFailed, {setupNotCreated}, {kFailed}, true},
         // clang-format on
     };
     for (const Case& c : cases) {
@@ -562,8 +500,8 @@ TEST_F(RunSequenceTest, ExtraFixAndSetupResultsDecideTheExitCode)
     }
 }
 
-// The run does not look at the result of the wait for a child: a failed wait is taken for the child's
-// end, and the exit code read right after it decides, as if the child had ended with it.
+// A wait that fails, or an exit code that cannot be read, says nothing of how the setup ended: its code
+// is then unknown (4294967295), never success, and the run fails as after a setup that failed.
 TEST_F(RunSequenceTest, SetupWhoseEndCannotBeToldFailsTheRun)
 {
     const struct {
@@ -615,7 +553,7 @@ TEST_F(RunSequenceTest, ListedMachineTypesGetTheirFilesFromTheShortRoot)
         fake::AddFile("C:\\pkg\\cimom\\bin\\6231\\qpmreg.ini", "6231 settings");
         fake::AddFile("C:\\pkg\\cimom\\bin\\5917\\qpmreg.ini", "5917 settings");
         fake::AddFile(std::string(kRoot) + "\\cimom\\bin\\qpmreg.ini", "old");
-        ASSERT_EQ(Run({"silent"}), 0);
+        ASSERT_EQ(Run({"silent"}), kInstallSucceeded);
         EXPECT_TRUE(Logged(c.product[0] ? "Manufacturer: Maker" : "Manufacturer: ")); // no tables without a product
         EXPECT_TRUE(Logged("ProductName: " + std::string(c.product)));
         EXPECT_TRUE(Logged("Model: " + std::string(c.machineType)));
@@ -640,7 +578,7 @@ TEST_F(RunSequenceTest, HealthDataThatCannotBeScheduledGivesMinusOne)
     setup.product = "x -[6231]-";
     Prepare(setup);
     fake::Fail("OsMoveFileEx", 5);
-    EXPECT_EQ(Run({"silent"}), -1);
+    EXPECT_EQ(Run({"silent"}), kInstallMachineTypeStepFailed);
     EXPECT_TRUE(Logged("Unable to register locked file C:\\PROGRA~1\\Korvane\\Data\\Health.dat for deletion"));
     EXPECT_EQ(Programs().back(), kServerSetup);
 }
@@ -653,7 +591,7 @@ TEST_F(RunSequenceTest, WithoutAShortFormTheLongRootServes)
     fake::Fail("OsGetShortPathName", 2);
     fake::AddFile("C:\\pkg\\cimom\\bin\\6231\\qpmreg.ini");
     fake::AddDirectory(std::string(kRoot) + "\\cimom\\bin");
-    EXPECT_EQ(Run({"silent"}), 0);
+    EXPECT_EQ(Run({"silent"}), kInstallSucceeded);
     EXPECT_EQ(fake::DelayedDeletes(), std::vector<std::string>{"C:\\Program Files\\Korvane\\Data\\Health.dat"});
 }
 
@@ -675,7 +613,7 @@ TEST_F(RunSequenceTest, PriorFixIsFoundWhereTheWindowsInstallerRecordsIt)
         fake::Reset();
         Prepare(MachineSetup{});
         fake::SetString(kPriorFixRecord, c.value, "C:\\WINDOWS\\Installer\\1a2b3c.msi", c.view);
-        EXPECT_EQ(Run({"silent"}), 0);
+        EXPECT_EQ(Run({"silent"}), kInstallSucceeded);
         EXPECT_EQ(Logged("Removing prior eFix"), c.removed);
         EXPECT_EQ(!Programs().empty() && Programs()[0] == kMsiexec, c.removed);
         EXPECT_EQ(fake::OpenKeyCount(), 0);
@@ -709,19 +647,19 @@ TEST_F(RunSequenceTest, ServiceLinesSayWhatBecameOfEachService)
     const std::string managerNotClosed = "Failed to close a handle to the SC Manager Database";
     const Case cases[] = {
         // clang-format off
-        {"both stop and the support service starts", kRunning, kRunning, false, false, false, 0,
+        {"both stop and the support service starts", kRunning, kRunning, false, false, false, kInstallSucceeded,
          {supportStopped, serverStopped, supportStarted}, {supportStopping, serverNotOpened}},
         // Still stopping when the setup is done, it cannot take the start: the run fails, and says so.
-        {"support service still stopping",           kRunning, kRunning, true,  false, false, 1,
+        {"support service still stopping",           kRunning, kRunning, true,  false, false, kInstallFailed,
          {supportStopping, serverStopped, supportNotStarted}, {supportStopped}},
-        {"support service still starting",           kRunning, kRunning, false, true,  false, 0,
+        {"support service still starting",           kRunning, kRunning, false, true,  false, kInstallSucceeded,
          {supportStopped, supportStarting}, {supportStarted}},
-        {"server service not installed",             kRunning, kAbsent,  false, false, false, 0,
+        {"server service not installed",             kRunning, kAbsent,  false, false, false, kInstallSucceeded,
          {supportStopped, serverNotOpened}, {serverStopped}},
-        {"support service not installed",            kAbsent,  kRunning, false, false, false, 0,
+        {"support service not installed",            kAbsent,  kRunning, false, false, false, kInstallSucceeded,
          {supportNotOpened, serverStopped, supportNotOpenedAtStart}, {supportStopped, supportStarted}},
         // The stop did its work: a manager handle that will not close is no service that could not be opened.
-        {"manager handle not closed after a stop",   kRunning, kRunning, false, false, true,  0,
+        {"manager handle not closed after a stop",   kRunning, kRunning, false, false, true,  kInstallSucceeded,
          {supportStopped, managerNotClosed, serverStopped, supportStarted}, {supportNotOpened}},
         // clang-format on
     };
@@ -759,9 +697,9 @@ TEST_F(RunSequenceTest, MachineTypeIniThatCannotBeCopiedGivesMinusOneUnlessTheRu
         int exit;
     };
     const Case cases[] = {
-        {"ini missing from the package", false, true, -1},
-        {"ini missing, and the extra fix failed too", false, false, 1},
-        {"target directory missing", true, true, -1},
+        {"ini missing from the package", false, true, kInstallMachineTypeStepFailed},
+        {"ini missing, and the extra fix failed too", false, false, kInstallFailed},
+        {"target directory missing", true, true, kInstallMachineTypeStepFailed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -803,13 +741,13 @@ TEST_F(RunSequenceTest, RefusalsChangeNothingAndTellTheirReason)
         int msiExitCode;
     };
     const Case cases[] = {
-        {"neither Server nor Agent", kNeither, neitherLine, 1642},
-        {"server setup missing", kNoSetup, missing(kServerSetup), 1603},
-        {"agent setup missing", kNoAgentSetup, missing(kAgentSetup), 1603},
-        {"extra fix missing on a server", kNoExtraFix, missing(kExtraFix), 1603},
-        {"a folder by the setup's name", kSetupIsAFolder, missing(kServerSetup), 1603},
-        {"another run of the installer", kAnotherRun, anotherRun, 1618},
-        {"the Windows Installer busy for good", kInstallerBusy, busy, 1618},
+        {"neither Server nor Agent", kNeither, neitherLine, kInstallerNotApplicable},
+        {"server setup missing", kNoSetup, missing(kServerSetup), kInstallerFatalError},
+        {"agent setup missing", kNoAgentSetup, missing(kAgentSetup), kInstallerFatalError},
+        {"extra fix missing on a server", kNoExtraFix, missing(kExtraFix), kInstallerFatalError},
+        {"a folder by the setup's name", kSetupIsAFolder, missing(kServerSetup), kInstallerFatalError},
+        {"another run of the installer", kAnotherRun, anotherRun, kInstallerAnotherInstallation},
+        {"the Windows Installer busy for good", kInstallerBusy, busy, kInstallerAnotherInstallation},
     };
     for (const Case& c : cases) {
         for (bool interactive : {false, true}) {
@@ -827,7 +765,7 @@ TEST_F(RunSequenceTest, RefusalsChangeNothingAndTellTheirReason)
             if (c.fault == kAnotherRun) fake::HoldMutex(INSTALLER_RUN_MUTEX);
             if (c.fault == kInstallerBusy) fake::HoldMutex("Global\\_MSIExecute");
             std::vector<std::string> words = {interactive ? "noreboot" : "silent"};
-            EXPECT_EQ(Run(words), 1);
+            EXPECT_EQ(Run(words), kInstallFailed);
             EXPECT_TRUE(Logged(c.logged)) << c.logged;
             EXPECT_TRUE(fake::StartedProcesses().empty());
             EXPECT_TRUE(fake::ServiceRequests().empty());
@@ -855,7 +793,7 @@ TEST_F(RunSequenceTest, ARunWaitsForTheWindowsInstallerToFinishAnotherInstallati
 {
     Prepare(MachineSetup{});
     fake::HoldMutex("Global\\_MSIExecute", 3500);
-    EXPECT_EQ(Run({"silent"}), 0);
+    EXPECT_EQ(Run({"silent"}), kInstallSucceeded);
     EXPECT_TRUE(Logged("The Windows Installer is busy with another installation; waiting up to 5 minutes for it to "
                        "finish"));
     EXPECT_TRUE(Logged("The Windows Installer is free; the installation goes on"));
@@ -880,13 +818,13 @@ TEST_F(RunSequenceTest, ARetryAfterAFailingExtraFixRunsBoth)
 {
     Prepare(MachineSetup{});
     fake::AddProgram(kExtraFix, 5);
-    EXPECT_EQ(Run({"silent"}), 1);
+    EXPECT_EQ(Run({"silent"}), kInstallFailed);
     EXPECT_EQ(Programs(), std::vector<std::string>{kExtraFix});
     EXPECT_EQ(Requests(),
               (std::vector<std::string>{"stop QRBIPC", "stop QRBSERVER", "start QRBIPC", "start QRBSERVER"}));
 
-    fake::AddProgram(kExtraFix, 0); // mended
-    EXPECT_EQ(Run({"silent"}), 0);
+    fake::AddProgram(kExtraFix, kInstallerSuccess); // mended
+    EXPECT_EQ(Run({"silent"}), kInstallSucceeded);
     EXPECT_EQ(Programs(), (std::vector<std::string>{kExtraFix, kExtraFix, kServerSetup}));
 }
 
@@ -903,19 +841,32 @@ TEST_F(RunSequenceTest, WindowsInstallerExitCodesTellWhatADeploymentSystemActsOn
     };
     // clang-format off
     const Case cases[] = {
-        {"installed",                           kNone,                 "",           0,    0,  0},
-        {"setup asks for a restart",            kNone,                 "",           3010, 0,  3010},
-        {"setup started a restart",             kNone,                 "",           1641, 0,  1641},
-        {"health data goes at the restart",     kNone,                 "x -[6231]-", 0,    0,  3010},
-        {"health data cannot be scheduled",     kHealthData,           "x -[6231]-", 0,    -1, -1},
-        {"setup: another installation",         kNone,                 "",           1618, 1,  1618},
-        {"setup fails",                         kNone,                 "",           1603, 1,  1603},
-        {"setup fails otherwise",               kNone,                 "",           5,    1,  1603},
-        {"prior fix removal: another install",  kPriorFixRemovalBusy,  "",           0,    1,  1618},
-        {"already installed: the job is done",  kInstalled,            "",           0,    1,  0},
-        {"no product root",                     kNoRoot,               "",           0,    1,  1642},
-        {"version 4.21",                        kVersion421,           "",           0,    1,  1642},
-        {"log cannot be written",               kLogUnwritable,        "",           0,    1,  1622},
+        {"installed",                          kNone,                "",           kInstallerSuccess,
+                                               kInstallSucceeded,             kInstallerSuccess},
+        {"setup asks for a restart",           kNone,                "",           kInstallerRebootRequired,
+                                               kInstallSucceeded,             kInstallerRebootRequired},
+        {"setup started a restart",            kNone,                "",           kInstallerRebootInitiated,
+                                               kInstallSucceeded,             kInstallerRebootInitiated},
+        {"health data goes at the restart",    kNone,                "x -[6231]-", kInstallerSuccess,
+                                               kInstallSucceeded,             kInstallerRebootRequired},
+        {"health data cannot be scheduled",    kHealthData,          "x -[6231]-", kInstallerSuccess,
+                                               kInstallMachineTypeStepFailed, kInstallMachineTypeStepFailed},
+        {"setup: another installation",        kNone,                "",           kInstallerAnotherInstallation,
+                                               kInstallFailed,                kInstallerAnotherInstallation},
+        {"setup fails",                        kNone,                "",           kInstallerFatalError,
+                                               kInstallFailed,                kInstallerFatalError},
+        {"setup fails otherwise",              kNone,                "",           5,
+                                               kInstallFailed,                kInstallerFatalError},
+        {"prior fix removal: another install", kPriorFixRemovalBusy, "",           kInstallerSuccess,
+                                               kInstallFailed,                kInstallerAnotherInstallation},
+        {"already installed: the job is done", kInstalled,           "",           kInstallerSuccess,
+                                               kInstallFailed,                kInstallerSuccess},
+        {"no product root",                    kNoRoot,              "",           kInstallerSuccess,
+                                               kInstallFailed,                kInstallerNotApplicable},
+        {"version 4.21",                       kVersion421,          "",           kInstallerSuccess,
+                                               kInstallFailed,                kInstallerNotApplicable},
+        {"log cannot be written",              kLogUnwritable,       "",           kInstallerSuccess,
+                                               kInstallFailed,                kInstallerLogNotWritable},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -931,7 +882,7 @@ TEST_F(RunSequenceTest, WindowsInstallerExitCodesTellWhatADeploymentSystemActsOn
             fake::AddFile("C:\\pkg\\cimom\\bin\\6231\\qpmreg.ini");
             fake::AddDirectory(std::string(kShortRoot) + "\\cimom\\bin");
             fake::AddProgram(kServerSetup, c.setupExit);
-            if (c.fault == kPriorFixRemovalBusy) fake::AddProgram(kMsiexec, 1618);
+            if (c.fault == kPriorFixRemovalBusy) fake::AddProgram(kMsiexec, kInstallerAnotherInstallation);
             if (c.fault == kHealthData) fake::Fail("OsMoveFileEx", OS_ERROR_ACCESS_DENIED);
             if (c.fault == kNoRoot) fake::Fail("OsRegOpenKeyEx", OS_ERROR_FILE_NOT_FOUND); // the first read: Root
             if (c.fault == kLogUnwritable) fake::Fail("OsAppendToFile", OS_ERROR_ACCESS_DENIED, 0, 1000);
@@ -962,7 +913,7 @@ TEST_F(RunSequenceTest, ALogThatCannotTakeTheFirstLineEndsTheRunBeforeAnythingEl
         Prepare(MachineSetup{});
         fake::SetDialogsVisible(c.visible);
         fake::Fail("OsAppendToFile", OS_ERROR_ACCESS_DENIED, 0, 1000);
-        EXPECT_EQ(Run({"silent"}), 1);
+        EXPECT_EQ(Run({"silent"}), kInstallFailed);
         ASSERT_EQ(fake::Dialogs().size(), c.dialogs);
         if (c.dialogs) EXPECT_EQ(fake::Dialogs()[0].caption, "Application Execution Error");
         EXPECT_TRUE(fake::StartedProcesses().empty());
@@ -975,7 +926,7 @@ TEST_F(RunSequenceTest, LinesLostAfterTheFirstDoNotChangeTheExitCode)
     Prepare(MachineSetup{});
     fake::SetDialogsVisible(false);
     fake::Fail("OsAppendToFile", OS_ERROR_ACCESS_DENIED, 1, 1000);
-    EXPECT_EQ(Run({"silent"}), 0);
+    EXPECT_EQ(Run({"silent"}), kInstallSucceeded);
     EXPECT_EQ(Programs(), (std::vector<std::string>{kExtraFix, kServerSetup}));
 }
 

@@ -51,14 +51,6 @@ const char kNoManager[] = "Failed to open a handle to the SC Manager Database";
 const char kQueryFailed[] = "Failed to query the service status";
 const char kCloseFailed[] = "Failed to close a handle to the SC Manager Database";
 
-std::vector<std::string> Requests()
-{
-    std::vector<std::string> requests;
-    for (const fake::ServiceRequest& request : fake::ServiceRequests())
-        requests.push_back(request.request + " " + request.service);
-    return requests;
-}
-
 struct Case {
     const char* label;
     bool installed;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/output.h"
+#include "common/windows_installer.h"
 #include "maintenance/velbrin_main.h"
 #include "tests/shared/command_words.h"
 #include "tests/shared/velbrin_usage.h"
@@ -58,25 +59,28 @@ TEST_F(VelbrinMainTest, WordsAreTakenInOrderWithTheirNeedsOnTheConsole)
         std::string out;
         size_t started;
     } cases[] = {
-        {{}, 1, kVelbrinUsage, 0},
-        {{"help"}, 1, kVelbrinUsage, 0},
-        {{"/H"}, 1, kVelbrinUsage, 0},
-        {{"LOG=x.log"}, 1, kVelbrinUsage, 0},
-        {{"SILENT"}, 1, kVelbrinUsage, 0},
-        {{"HELP", "LIST"}, 1, kVelbrinUsage, 0},
-        {{"DEBUG", "LIST"}, 1, kVelbrinUsage, 0},
-        {{"LIST", "DEBUG"}, 1, std::string(kListing) + kVelbrinUsage, 0},
-        {{"LIST", "HELP"}, 0, kListing, 0},
-        {{"LIST", "/H"}, 0, kListing, 0},
-        {{"SILENT", "LIST"}, 0, "", 0},
-        {{"list", "SILENT", "REMOVE", "all"}, 0, kListing, 2},
-        {{"REMOVE"}, 1, noName + kVelbrinUsage, 0},
-        {{"REMOVE", "LIST"}, 1, notInstalled("LIST"), 0},
-        {{"REMOVE", "LSIT"}, 1, notInstalled("LSIT"), 0},
-        {{"REMOVE", "all"}, 0, kRemovedBoth, 2},
-        {{"REMOVE", "KVN4.22.00PF3", "LIST", "REMOVE"}, 1, removedPf3 + kListing + noName + kVelbrinUsage, 1},
+        {{}, kVelbrinExitFailure, kVelbrinUsage, 0},
+        {{"help"}, kVelbrinExitFailure, kVelbrinUsage, 0},
+        {{"/H"}, kVelbrinExitFailure, kVelbrinUsage, 0},
+        {{"LOG=x.log"}, kVelbrinExitFailure, kVelbrinUsage, 0},
+        {{"SILENT"}, kVelbrinExitFailure, kVelbrinUsage, 0},
+        {{"HELP", "LIST"}, kVelbrinExitFailure, kVelbrinUsage, 0},
+        {{"DEBUG", "LIST"}, kVelbrinExitFailure, kVelbrinUsage, 0},
+        {{"LIST", "DEBUG"}, kVelbrinExitFailure, std::string(kListing) + kVelbrinUsage, 0},
+        {{"LIST", "HELP"}, kVelbrinExitSuccess, kListing, 0},
+        {{"LIST", "/H"}, kVelbrinExitSuccess, kListing, 0},
+        {{"SILENT", "LIST"}, kVelbrinExitSuccess, "", 0},
+        {{"list", "SILENT", "REMOVE", "all"}, kVelbrinExitSuccess, kListing, 2},
+        {{"REMOVE"}, kVelbrinExitFailure, noName + kVelbrinUsage, 0},
+        {{"REMOVE", "LIST"}, kVelbrinExitFailure, notInstalled("LIST"), 0},
+        {{"REMOVE", "LSIT"}, kVelbrinExitFailure, notInstalled("LSIT"), 0},
+        {{"REMOVE", "all"}, kVelbrinExitSuccess, kRemovedBoth, 2},
+        {{"REMOVE", "KVN4.22.00PF3", "LIST", "REMOVE"},
+         kVelbrinExitFailure,
+         removedPf3 + kListing + noName + kVelbrinUsage,
+         1},
         // A name longer than any record's.
-        {{"REMOVE", longName}, 1, notInstalled(longName), 0},
+        {{"REMOVE", longName}, kVelbrinExitFailure, notInstalled(longName), 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Words(c.words));
@@ -104,7 +108,7 @@ TEST_F(VelbrinMainTest, AWordThatIsNoneOfTheToolsOwnPrintsTheUsageBeforeAnything
         SCOPED_TRACE(Words(words));
         fake::Reset();
         AddTwoQxFixes();
-        EXPECT_EQ(Run(words), 1);
+        EXPECT_EQ(Run(words), kVelbrinExitFailure);
         EXPECT_EQ(fake::Stdout(), kVelbrinUsage);
         EXPECT_TRUE(fake::StartedProcesses().empty());
         EXPECT_FALSE(fake::FileExists("c:\\inv.log"));
@@ -114,16 +118,18 @@ TEST_F(VelbrinMainTest, AWordThatIsNoneOfTheToolsOwnPrintsTheUsageBeforeAnything
 
 TEST_F(VelbrinMainTest, ALogLineThatCouldNotBeWrittenEndsTheRunWithExitCodeOne)
 {
+    const int kEveryLine = 1000; // more lines than any of these runs writes
     const struct {
         const char* label;
         std::vector<std::string> words;
-        int failedAppends; // the first log lines that cannot be written, or -1 for every one
+        int refusedLines; // how many of the first log lines the disk refuses; 0: the path alone decides
         std::string out;
         size_t freeDiskSpace = SIZE_MAX;
     } cases[] = {
-        {"the fleet inventory into a missing folder", {"SILENT", "LOG=C:\\missing\\inv.log", "LIST"}, -1, ""},
-        {"a listing into a missing folder", {"LOG=C:\\missing\\inv.log", "LIST"}, -1, kListing},
-        {"debug lines without a path", {"SILENT", "DEBUG", "LIST"}, -1, ""},
+        {"the fleet inventory into a missing folder", {"SILENT", "LOG=C:\\missing\\inv.log", "LIST"}, 0, ""},
+        {"a listing into a missing folder", {"LOG=C:\\missing\\inv.log", "LIST"}, 0, kListing},
+        {"debug lines without a path", {"SILENT", "DEBUG", "LIST"}, 0, ""},
+        {"every line refused", {"SILENT", "LOG=c:\\inv.log", "LIST"}, kEveryLine, ""},
         {"only the first line lost", {"LOG=c:\\inv.log", "LIST"}, 1, kListing},
         {"the inventory cut in the middle of a line on a full disk", {"SILENT", "LOG=c:\\inv.log", "LIST"}, 0, "", 300},
     };
@@ -132,15 +138,15 @@ TEST_F(VelbrinMainTest, ALogLineThatCouldNotBeWrittenEndsTheRunWithExitCodeOne)
         fake::Reset();
         AddTwoQxFixes();
         fake::SetFreeDiskSpace(c.freeDiskSpace);
-        if (c.failedAppends > 0) fake::Fail("OsAppendToFile", OS_ERROR_ACCESS_DENIED, 0, c.failedAppends);
-        EXPECT_EQ(Run(c.words), 1);
+        if (c.refusedLines > 0) fake::Fail("OsAppendToFile", OS_ERROR_ACCESS_DENIED, 0, c.refusedLines);
+        EXPECT_EQ(Run(c.words), kVelbrinExitFailure);
         EXPECT_EQ(fake::Stdout(), c.out);
         EXPECT_FALSE(fake::Dialogs().empty());
     }
     // The same run with every line written succeeds.
     fake::Reset();
     AddTwoQxFixes();
-    EXPECT_EQ(Run({"SILENT", "LOG=c:\\inv.log", "LIST"}), 0);
+    EXPECT_EQ(Run({"SILENT", "LOG=c:\\inv.log", "LIST"}), kVelbrinExitSuccess);
     EXPECT_EQ(LogMessages("c:\\inv.log").size(), 14u);
 }
 
@@ -149,7 +155,8 @@ TEST_F(VelbrinMainTest, LogAndDebugRouteMessagesFromTheMomentTheirWordIsReached)
     AddTwoQxFixes();
     fake::AddDirectory("D:\\Logs");
     // The path is taken in lower case; debug logging starts only at DEBUG, after the first listing.
-    EXPECT_EQ(Run({"LOG=D:\\Logs\\Fix.LOG", "LIST", "DEBUG", "SILENT", "REMOVE", "kvn4.22.00pf9"}), 1);
+    EXPECT_EQ(Run({"LOG=D:\\Logs\\Fix.LOG", "LIST", "DEBUG", "SILENT", "REMOVE", "kvn4.22.00pf9"}),
+              kVelbrinExitFailure);
     std::vector<std::string> log = LogMessages("d:\\logs\\fix.log");
     ASSERT_GE(log.size(), 15u);
     EXPECT_EQ(log[0], "velbrin version: 1.0.0.0");
@@ -169,7 +176,7 @@ TEST_F(VelbrinMainTest, LogAndDebugRouteMessagesFromTheMomentTheirWordIsReached)
 TEST_F(VelbrinMainTest, ASecondLogWordSwitchesTheFileAndWritesTheStartUpLinesAgain)
 {
     AddTwoQxFixes();
-    EXPECT_EQ(Run({"LOG=c:\\one.log", "SILENT", "LIST", "LOG=c:\\two.log", "REMOVE", "ALL"}), 0);
+    EXPECT_EQ(Run({"LOG=c:\\one.log", "SILENT", "LIST", "LOG=c:\\two.log", "REMOVE", "ALL"}), kVelbrinExitSuccess);
     std::vector<std::string> one = LogMessages("c:\\one.log");
     std::vector<std::string> two = LogMessages("c:\\two.log");
     ASSERT_EQ(one.size(), 14u);
@@ -201,10 +208,20 @@ TEST_F(VelbrinMainTest, FailedRemovalsGiveExitCodeOneAndTheScanGoesOn)
         int exitCode;
         std::string lastOut;
     } cases[] = {
-        {"nothing installed, REMOVE", false, 0, {"REMOVE", "kvn4.22.00pf2"}, 1, nothingToRemove},
-        {"nothing installed, LIST", false, 0, {"LIST"}, 0, nothingFound},
-        {"installer error, then LIST", true, 1603, {"REMOVE", "kvn4.22.00pf2", "LIST"}, 1, kListing},
-        {"restart required", true, 3010, {"REMOVE", "ALL"}, 0, exited3010},
+        {"nothing installed, REMOVE",
+         false,
+         kInstallerSuccess,
+         {"REMOVE", "kvn4.22.00pf2"},
+         kVelbrinExitFailure,
+         nothingToRemove},
+        {"nothing installed, LIST", false, kInstallerSuccess, {"LIST"}, kVelbrinExitSuccess, nothingFound},
+        {"installer error, then LIST",
+         true,
+         kInstallerFatalError,
+         {"REMOVE", "kvn4.22.00pf2", "LIST"},
+         kVelbrinExitFailure,
+         kListing},
+        {"restart required", true, kInstallerRebootRequired, {"REMOVE", "ALL"}, kVelbrinExitSuccess, exited3010},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -219,7 +236,7 @@ TEST_F(VelbrinMainTest, FailedRemovalsGiveExitCodeOneAndTheScanGoesOn)
 TEST_F(VelbrinMainTest, ALogPathTooLongForItsBufferIsNeverOpened)
 {
     AddTwoQxFixes();
-    EXPECT_EQ(Run({"LOG=c:\\" + std::string(300, 'l'), "LIST"}), 1);
+    EXPECT_EQ(Run({"LOG=c:\\" + std::string(300, 'l'), "LIST"}), kVelbrinExitFailure);
     // Each line that cannot be written shows the open-failure box, and the run goes on to its end.
     ASSERT_EQ(fake::Dialogs().size(), 14u);
     EXPECT_EQ(fake::Dialogs()[0].caption, "Application Execution Error");
@@ -240,20 +257,20 @@ TEST_F(VelbrinMainTest, EveryOneOfTwentyOneQxFixesIsListedAndRemoved)
                " /passive /norestart";
     };
 
-    EXPECT_EQ(Run({"LIST"}), 0);
+    EXPECT_EQ(Run({"LIST"}), kVelbrinExitSuccess);
     EXPECT_EQ(count(fake::Stdout(), "\nqxFix:\t\t"), 21u);
     EXPECT_NE(fake::Stdout().find("\nqxFix:\t\t" + ManyName(21) + "\nDescription:\tfix 21"), std::string::npos);
     EXPECT_NE(fake::Stdout().find("\nPackage Code:\t" + ManyPatch(21) + "\n"), std::string::npos);
 
     fake::Reset();
     AddManyQxFixes(21);
-    EXPECT_EQ(Run({"REMOVE", ManyName(21)}), 0);
+    EXPECT_EQ(Run({"REMOVE", ManyName(21)}), kVelbrinExitSuccess);
     ASSERT_EQ(fake::StartedProcesses().size(), 1u);
     EXPECT_EQ(fake::StartedProcesses()[0].commandLine, started(21));
 
     fake::Reset();
     AddManyQxFixes(21);
-    EXPECT_EQ(Run({"REMOVE", "ALL"}), 0);
+    EXPECT_EQ(Run({"REMOVE", "ALL"}), kVelbrinExitSuccess);
     ASSERT_EQ(fake::StartedProcesses().size(), 21u);
     for (int n = 1; n <= 21; ++n)
         EXPECT_EQ(fake::StartedProcesses()[n - 1].commandLine, started(n));
@@ -265,7 +282,7 @@ TEST_F(VelbrinMainTest, AQxFixWhosePatchKeyIsNoPackedGuidIsNotRemoved)
     AddInstallerPatch(kSystemAccount, kProductAPacked, std::string(32, 'Z'), "QX Critical Fix kvn4.22.00pf2",
                       "20060129");
     fake::AddProgram(kMsiexec, 0);
-    EXPECT_EQ(Run({"REMOVE", "kvn4.22.00pf2"}), 1);
+    EXPECT_EQ(Run({"REMOVE", "kvn4.22.00pf2"}), kVelbrinExitFailure);
     EXPECT_TRUE(fake::StartedProcesses().empty());
     EXPECT_EQ(fake::Stdout(), "\nAttempting to uninstall kvn4.22.00pf2"
                               "\nThe patch code of qxFix kvn4.22.00pf2 was not found. Unable to uninstall.");
@@ -285,7 +302,7 @@ TEST_F(VelbrinMainTest, AQxFixWhoseProductCodeIsNoBracedGuidIsListedWithoutItAnd
         AddQxFix("kvn4.22.00pf2", "Agent fix for the IPC service", "Critical", code);
         AddInstallerPatch(kSystemAccount, kProductAPacked, kPatch1Packed, "QX Critical Fix kvn4.22.00pf2", "20060129");
         fake::AddProgram(kMsiexec, 0);
-        EXPECT_EQ(Run({"LIST", "REMOVE", "kvn4.22.00pf2"}), 1);
+        EXPECT_EQ(Run({"LIST", "REMOVE", "kvn4.22.00pf2"}), kVelbrinExitFailure);
         EXPECT_TRUE(fake::StartedProcesses().empty());
         EXPECT_EQ(fake::Stdout(), "\nqxFix:\t\tkvn4.22.00pf2\nDescription:\tAgent fix for the IPC service"
                                   "\nGroup:\t\tCritical\nDate Installed:\t\nPackage Code:\t\nBase Product:\t"

@@ -114,6 +114,8 @@ std::string JobService::RunJob(const std::string& commandLine, const std::string
     return lines.empty() ? "<no result>" : lines[0];
 }
 
+std::string JobExited(int exitCode) { return "station=0 exit=" + std::to_string(exitCode); }
+
 static std::string Msiexec() { return HostPath("C:\\windows\\syswow64\\msiexec.exe"); }
 static std::string SavedMsiexec() { return HostPath("C:\\windows\\syswow64\\msiexec.exe.saved"); }
 

@@ -54,6 +54,10 @@ class JobService
     std::string name_;
 };
 
+// The result line of a job that ran in a window station that no one sees (station 0) and ended with
+// the exit code, as JobService::RunJob gives it back.
+std::string JobExited(int exitCode);
+
 // Puts the stand-in program in the place of Wine's own msiexec.exe (a 32-bit program's system32 is
 // syswow64) for the object's lifetime, and Wine's own back at its end.
 class StandInMsiexec
