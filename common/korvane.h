@@ -1,6 +1,5 @@
-// What both programs know of the patch and of the product: the patch's name and version, and the
-// product's registry keys. Literal text, so that messages and paths built on them are spelt out
-// whole where they are used.
+// The patch's name and version and the product's registry keys, as literals, so that the messages and
+// paths built on them read whole where they are used.
 #ifndef COMMON_KORVANE_H
 #define COMMON_KORVANE_H
 
