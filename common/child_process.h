@@ -1,5 +1,4 @@
-// Runs a child program to its end: the one way for both programs, each with its own messages and its
-// own rule of where the program lives.
+// Runs a child program to its end: the one way for both programs, each with its own messages.
 #ifndef COMMON_CHILD_PROCESS_H
 #define COMMON_CHILD_PROCESS_H
 

@@ -1,5 +1,4 @@
-// The patch's name and version and the product's registry keys, as literals, so that the messages and
-// paths built on them read whole where they are used.
+// The patch's names and the product's keys, as literals so that messages and paths read whole where used.
 #ifndef COMMON_KORVANE_H
 #define COMMON_KORVANE_H
 

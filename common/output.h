@@ -11,8 +11,7 @@
 // The width of the buffer a message is formatted into.
 enum { kMessageSize = 512 };
 
-// The console gets "\n" and the text; kConsoleLine also ends the line, before the usage text or at a
-// run's end.
+// The console gets "\n" then the text; kConsoleLine also ends the line (before the usage, or at the end).
 enum class Channel { kLog, kDebugLog, kConsole, kConsoleLine };
 
 // A message box; icon is OS_MB_ICONERROR or OS_MB_ICONINFORMATION.

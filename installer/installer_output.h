@@ -1,5 +1,4 @@
-// The installer's log alone, always on, in the Windows directory, where administrators and deployment
-// systems look for it.
+// The installer's log alone, always on, in the Windows directory, where administrators look for it.
 #ifndef INSTALLER_INSTALLER_OUTPUT_H
 #define INSTALLER_INSTALLER_OUTPUT_H
 

@@ -1,5 +1,4 @@
-// On the machine types that need it, the health data goes at the next start and the settings file
-// comes from the package.
+// On the machine types that need it: the health data goes at the next start, qpmreg.ini from the package.
 #ifndef INSTALLER_MACHINE_TYPE_FILES_H
 #define INSTALLER_MACHINE_TYPE_FILES_H
 

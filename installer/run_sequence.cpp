@@ -331,9 +331,8 @@ static void ReportNeitherRole(Output& output, const InstallOptions* options)
         return StartServicesStoppedByThisRun(output, stopped) ? outcome : RunOutcome::kFailed;
     }
     if (!StartProductService(output, kSupportService)) {
-        // A working install starts the support service however it was found; the patched server service
-        // waits for the product's next start. If even support will not start, the run fails and the
-        // server service comes back as after any failure.
+        // Support starts however it was found; the patched server service waits for the product's next
+        // start. If even support fails, so does the run, and the server service comes back.
         (void)StartServicesStoppedByThisRun(output, ServicesStopped{false, stopped.server}); // failed already
         return RunOutcome::kFailed;
     }

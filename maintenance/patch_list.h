@@ -1,6 +1,5 @@
-// The installed qxFixes, in storage that grows as records are added: only memory bounds the list.
-// The driver owns one for the whole run and every build refills it, reusing the storage. When no
-// memory can be had, AddPatchRecord leaves the list as it was and the build counts as failed.
+// The installed qxFixes, in storage only memory bounds, kept for the run and reused by each build.
+// When no memory can be had, AddPatchRecord leaves the list as it was and the build counts as failed.
 #ifndef MAINTENANCE_PATCH_LIST_H
 #define MAINTENANCE_PATCH_LIST_H
 

@@ -68,7 +68,7 @@ template <typename Visit> static void WalkNames(RegistryEnumeration enumerate, O
 enum [[nodiscard]] ValueRead { kValueRead, kValueSizeUnknown, kValueNotRead };
 
 // Any type as text, into a zeroed buffer one byte longer than the data so that it ends inside. The
-// caller frees the buffer (null when none); a failed read leaves in it what it left.
+// caller frees the buffer (null when none could be had), which holds whatever a failed read left.
 [[nodiscard]] static char* ReadValueText(OsKey key, const char* valueName, ValueRead* read)
 {
     OsDword size = 0;

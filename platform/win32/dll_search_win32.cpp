@@ -1,5 +1,4 @@
-// Apart from the other seam calls, needing kernel32 alone: a test program calling it imports no DLL
-// that would load others first.
+// Needs kernel32 alone, so that a test program calling it imports no DLL that loads others first.
 #include <windows.h>
 
 #include "platform/os.h"
