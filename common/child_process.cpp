@@ -8,8 +8,7 @@
 namespace
 {
 
-// The program word of a command: its first word after leading blanks and tabs, or the text between
-// its first pair of double quotes; rest is what follows the word (or its closing quote).
+// A command's program word (its first word, or its first quoted text) and the rest after it.
 struct ProgramWord {
     const char* program;
     size_t length;
@@ -49,7 +48,7 @@ void ProgramFileName(const char* command, char* name, size_t size)
 [[nodiscard]] static bool QuoteProgramInDirectory(char* commandLine, size_t size, const char* directory, const char* command)
 {
     ProgramWord word = SplitProgramWord(command);
-    // The opening quote, the directory with its one closing backslash, then the program and the rest.
+    // JoinPath with "" ends the directory with exactly one backslash.
     if (size < 2 || !JoinPath(commandLine + 1, size - 1, directory, "")) return false;
     commandLine[0] = '"';
     size_t used = strlen(commandLine);
@@ -57,16 +56,16 @@ void ProgramFileName(const char* command, char* name, size_t size)
                       word.rest);
 }
 
-// Returns false when the child could not be created: the last error is then CreateProcess's own.
+// False when the child could not be created, with CreateProcess's last error.
 [[nodiscard]] static bool RunChildAndWait(char* commandLine, const char* workingDirectory, OsDword* exitCode)
 {
     OsProcessInformation process;
     memset(&process, 0, sizeof process);
     if (!OsCreateProcess(commandLine, OS_CREATE_NO_WINDOW, workingDirectory, &process)) return false;
-    // Owners end in the reverse order of their making: the process handle is closed first.
+    // Closed in reverse order: the process handle first.
     ScopedKernelHandle thread(process.hThread);
     ScopedKernelHandle child(process.hProcess);
-    // A wait that fails says nothing of the child's end: its code is then unknown, never success.
+    // A failed wait says nothing of the child's end: its code is unknown, never success.
     if (OsWaitForSingleObject(child.Get(), OS_INFINITE) != OS_WAIT_OBJECT_0 ||
         !OsGetExitCodeProcess(child.Get(), exitCode))
         *exitCode = kExitCodeUnknown;

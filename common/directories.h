@@ -1,26 +1,20 @@
-// The directories that both programs name their files and the programs they start by. Each helper
-// either gives the whole path or says it could not; none cuts a path to fit.
+// The directories both programs name files and children by: the whole path or false, never cut.
 #ifndef COMMON_DIRECTORIES_H
 #define COMMON_DIRECTORIES_H
 
 #include <stddef.h>
 
-// The Windows directory as the system reports it (GetSystemWindowsDirectoryA): the installer's log,
-// its default Windows Installer log and the Windows Installer both programs start are all named from
-// it. The environment is never asked: started without "windir", a program would name these files
-// relative to its current directory, and started with another value, in a folder of its starter's
-// choosing; either way it would run the msiexec found there with administrator rights.
+// The Windows directory as the system reports it, never from "windir": an environment without it, or
+// with a value of the starter's choosing, would move the logs and run another msiexec as administrator.
 [[nodiscard]] bool GetWindowsDirectoryPath(char* directory, size_t size);
 
-// The system directory, the Windows directory and "system32": where both programs start the Windows
-// Installer from.
+// <Windows directory>\system32, where both programs start the Windows Installer from.
 [[nodiscard]] bool GetSystemDirectoryPath(char* directory, size_t size);
 
-// The current directory (GetCurrentDirectoryA): the unpacked package folder, for the installer.
+// The current directory: the installer's unpacked package folder.
 [[nodiscard]] bool GetCurrentDirectoryPath(char* directory, size_t size);
 
-// The Windows Installer program in a system directory, "<system directory>\msiexec", as the installer
-// names it. (The maintenance tool's removal commands name "msiexec.exe" themselves.)
+// "<system directory>\msiexec", as the installer names it (the maintenance tool's commands say msiexec.exe).
 [[nodiscard]] bool GetMsiexecPath(const char* systemDirectory, char* path, size_t size);
 
 #endif

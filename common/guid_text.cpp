@@ -14,7 +14,7 @@ static const unsigned char kPackSource[kPackedGuidLength] = {
     21, 20, 23, 22, 26, 25, 28, 27, 30, 29, 32, 31, 34, 33, 36, 35, // pairs swapped
 };
 
-// Copies text into a zero-filled work area, cut to fit it, so that every position read is inside.
+// Zero-filled and cut to fit, so that every position read is inside the area.
 static void FillWorkArea(char* area, const char* text)
 {
     memset(area, 0, kWorkAreaSize);
@@ -62,7 +62,7 @@ bool IsPackedGuid(const char* text)
     return length == kPackedGuidLength;
 }
 
-// What each position of a braced GUID holds: "x" a hexadecimal digit, any other the character itself.
+// "x" stands for a hexadecimal digit; any other character for itself.
 static const char kBracedForm[] = "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}";
 static_assert(sizeof kBracedForm == kBracedGuidLength + 1, "braced form");
 

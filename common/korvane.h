@@ -1,6 +1,4 @@
-// What both programs know of the patch and of the product: the patch's name and version, and the
-// product's registry keys. Literal text, so that messages and paths built on them are spelt out
-// whole where they are used.
+// The patch's names and the product's keys, as literals so that messages and paths read whole where used.
 #ifndef COMMON_KORVANE_H
 #define COMMON_KORVANE_H
 

@@ -15,7 +15,7 @@ void Output::SetLogPath(const char* path)
     if (!CopyText(logPath_, sizeof logPath_, path)) logPath_[0] = 0;
 }
 
-// Shown only where someone can see it: the log is what failed, so there is nowhere else to put it.
+// The log itself failed, so a box is the only place left.
 void Output::ShowOpenFailure() const
 {
     if (!OsCanShowDialog()) return;
@@ -27,18 +27,15 @@ void Output::ShowOpenFailure() const
     (void)OsMessageBox(nullptr, message, "Application Execution Error", OS_MB_OK | OS_MB_ICONERROR); // OK only
 }
 
-// The longest log line, its CR LF included. The longest message the programs write (the help text,
-// about 1070 bytes once its line breaks are CR LF) fits with room to spare; a longer one is cut.
+// With its CR LF. The longest message, the help text (about 1070 bytes with CR LF), fits; longer is cut.
 enum { kLogLineSize = 4096 };
 
-// Composes "<time stamp> - <message>" and its line end as the C runtime's text mode writes them:
-// every line break of the message, and the one that ends the line, become CR LF. Returns the length.
+// "<time stamp> - <message>", every line break CR LF as C text mode writes it. Returns the length.
 [[nodiscard]] static size_t ComposeLogLine(const char* message, char* line, size_t size)
 {
     OsSystemTime now;
     OsGetLocalTime(&now);
-    // Seconds below ten padded on the right ("18:42:5  - "): every log ever written looks so, and
-    // whatever reads the logs expects it.
+    // Seconds below ten padded on the right ("18:42:5  - "), as every log so far and its readers have it.
     (void)FormatText(line, size, "%d/%d/%d %d:%d:%-2d - ", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
                now.wSecond);
     size_t length = strlen(line);
@@ -55,8 +52,7 @@ enum { kLogLineSize = 4096 };
     return length;
 }
 
-// Appends one time-stamped line with a single write, so that a line from another run writing the same
-// log at the same time can come before or after it, but never inside it.
+// One write per line, so that another run appending to the same log never lands inside it.
 void Output::AppendLogLine(const char* text)
 {
     char line[kLogLineSize];
@@ -123,6 +119,6 @@ void Output::LogFormat(const char* format, ...)
 void Output::LogAndShow(const char* logText, const Dialog& dialog)
 {
     Log(logText);
-    // The box has one button, OK: however it closes, the program goes on.
+    // OK only: however the box closes, the run goes on.
     if (OsCanShowDialog()) (void)OsMessageBox(nullptr, dialog.text, dialog.caption, OS_MB_OK | dialog.icon);
 }

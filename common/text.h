@@ -1,6 +1,4 @@
-// Bounded text operations over fixed-size character buffers, shared by both programs.
-// Each one either does the whole job within the buffer or says that it could not; none writes past
-// the buffer's size.
+// Bounded text operations on fixed buffers: the whole job or a failure, never a write past the end.
 #ifndef COMMON_TEXT_H
 #define COMMON_TEXT_H
 
@@ -13,26 +11,21 @@
 #define TEXT_PRINTF_FORMAT(formatIndex, firstArgument)
 #endif
 
-// The number of elements of an array.
 template <typename T, size_t N> constexpr size_t CountOf(const T (&)[N]) { return N; }
 
-// Copies source into destination (size bytes). Returns false when it does not fit; the destination
-// is then left untouched.
+// False when source does not fit; destination is then untouched.
 [[nodiscard]] bool CopyText(char* destination, size_t size, const char* source);
 
-// Copies as much of source as fits into destination (size bytes, at least 1), always NUL-terminated.
-// Returns false when the text was cut; a caller that wants the text cut to fit may ignore it.
+// Copies what fits (size at least 1), NUL-terminated; false when cut, which a caller may ignore.
 bool CopyTextCut(char* destination, size_t size, const char* source);
 
 // CopyTextCut of the first length characters of source (fewer when source ends before).
 bool CopyTextPart(char* destination, size_t size, const char* source, size_t length);
 
-// Appends text to the NUL-terminated buffer (size bytes). Returns false when the result would not
-// fit; the buffer is then left untouched.
+// False when the result would not fit; buffer is then untouched.
 [[nodiscard]] bool AppendText(char* buffer, size_t size, const char* text);
 
-// printf-style formatting into buffer (size bytes). Returns false when the text did not fit; the
-// buffer then holds as much as fits, NUL-terminated.
+// False when cut: buffer then holds what fits, NUL-terminated.
 [[nodiscard]] bool FormatText(char* buffer, size_t size, const char* format, ...) TEXT_PRINTF_FORMAT(3, 4);
 [[nodiscard]] bool FormatTextV(char* buffer, size_t size, const char* format, va_list arguments) TEXT_PRINTF_FORMAT(3, 0);
 
@@ -42,8 +35,7 @@ bool CopyTextPart(char* destination, size_t size, const char* source, size_t len
 // Converts the text to lower case in place (ASCII), as _strlwr does.
 void LowerInPlace(char* text);
 
-// Joins a directory and a relative path with exactly one backslash. Returns false when the result
-// does not fit path (size bytes).
+// directory\relative with exactly one backslash; false when it does not fit.
 [[nodiscard]] bool JoinPath(char* path, size_t size, const char* directory, const char* relative);
 
 #endif

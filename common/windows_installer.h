@@ -1,5 +1,4 @@
-// What both programs know of the Windows Installer: what the exit code of a setup or a removal
-// means, and where it keeps its records of installed products and patches.
+// The Windows Installer's exit codes, and where it records installed products and patches.
 #ifndef COMMON_WINDOWS_INSTALLER_H
 #define COMMON_WINDOWS_INSTALLER_H
 
@@ -20,10 +19,8 @@ enum {
 // Whether the code reports success: 0, 1641 or 3010.
 [[nodiscard]] bool IsInstallerSuccess(OsDword exitCode);
 
-// The records are below HKEY_LOCAL_MACHINE, in the 64-bit registry view of a 64-bit Windows: a 32-bit
-// program reads them with KEY_WOW64_64KEY (which a 32-bit Windows ignores). Below the path is one key
-// per account, and per-machine installations are the local system's; key names in the tree are
-// packed GUIDs (common/guid_text.h).
+// Below HKEY_LOCAL_MACHINE in the 64-bit view (KEY_WOW64_64KEY; a 32-bit Windows ignores it): a key per
+// account, the local system's for per-machine installs, with packed GUIDs as key names.
 #define INSTALLER_USER_DATA_PATH "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\"
 #define INSTALLER_MACHINE_ACCOUNT "S-1-5-18"
 

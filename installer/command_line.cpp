@@ -27,8 +27,7 @@ static const char* const kHelpWords[] = {"?", "-?", "/?", "-h", "/h", "-help", "
 static const char* const kPlainWords[] = {"silent",         "unattended",     "debug", "verbose", "donotstopservices",
                                           "nostopservices", kMsiExitCodesWord};
 
-// The log path's argument gets what the longest other switches and properties leave of msiArguments,
-// the property that the run sequence adds last included.
+// What the longest other switches and properties, PATCH_PROPERTY included, leave of msiArguments.
 enum {
     kLongestMsiLogArgument =
         sizeof(InstallOptions::msiArguments) - sizeof("/qn REBOOT=ReallySuppress /L*v+  " PATCH_PROPERTY)
@@ -37,7 +36,7 @@ enum {
 namespace
 {
 
-// The Windows Installer log path, and the same path as it goes into msiArguments.
+// The Windows Installer log path, plain and as msiArguments gets it.
 struct MsiLog {
     char path[256];
     char argument[kLongestMsiLogArgument + 1];
@@ -45,8 +44,7 @@ struct MsiLog {
 
 } // namespace
 
-// The position (1 to argc-1) of the first argument equal to word, letter case ignored; 0 when none
-// is (always 0 when argc is 1 or less).
+// The first position (from 1) of word, in any case; 0 when none.
 [[nodiscard]] static int FindArgument(int argc, char* argv[], const char* word)
 {
     for (int i = 1; i < argc; ++i)
@@ -61,7 +59,7 @@ template <size_t N> static bool IsListed(const char* argument, const char* const
     return false;
 }
 
-// Copies an argument into the scratch buffer in lower case. Returns false for one too long to hold.
+// A lower-case copy; false for an argument too long to hold.
 [[nodiscard]] static bool LowerCopy(const char* argument, char* scratch, size_t size)
 {
     if (!CopyText(scratch, size, argument)) return false;
@@ -69,8 +67,7 @@ template <size_t N> static bool IsListed(const char* argument, const char* const
     return true;
 }
 
-// Whether the argument holds "log=", letter case ignored. One too long to hold holds no log path.
-// Anywhere in the word, so catalog=x is a log word too, as it has always been: command lines in use rely on it.
+// "log=" anywhere, in any case (catalog=x too: command lines in use rely on it); none in one too long.
 [[nodiscard]] static bool HoldsLogWord(const char* argument)
 {
     char scratch[kMaxArgumentLength + 1];
@@ -88,8 +85,7 @@ template <size_t N> static bool IsListed(const char* argument, const char* const
            !HoldsLogWord(argument);
 }
 
-// Every word is looked at, so that the reboot words are all taken in, whatever their order. Returns
-// whether every word was accepted.
+// Looks at every word, so that both reboot words are taken in whatever their order.
 [[nodiscard]] static bool AcceptsEveryArgument(int argc, char* argv[], InstallOptions* options)
 {
     bool valid = true;
@@ -107,8 +103,7 @@ template <size_t N> static bool IsListed(const char* argument, const char* const
 // The room a refusal's line gives the words it names; a longer list is cut.
 enum { kRefusedWordsSize = 2048 };
 
-// The words from position first to last - 1 that pass the test, each in double quotes after a blank,
-// as given (cut to fit words, size bytes).
+// The words in [first, last) that pass test, each quoted after a blank; cut to fit.
 static void ListWords(char* argv[], int first, int last, bool (*test)(const char*), char* words, size_t size)
 {
     words[0] = 0;
@@ -118,9 +113,8 @@ static void ListWords(char* argv[], int first, int last, bool (*test)(const char
     }
 }
 
-// A refused command line is logged with the dialog's text and the words refused, before the dialog:
-// the log then says why even while the dialog waits, or where no one can see it. The run goes no
-// further.
+// Logged, with the words refused, before the dialog: the log says why even while the dialog waits, or
+// where no one can see it.
 [[nodiscard]] static CommandLineResult RefuseCommandLine(Output& output, const char* text, const char* words)
 {
     char line[kMessageSize + kRefusedWordsSize];
@@ -132,7 +126,7 @@ static void ListWords(char* argv[], int first, int last, bool (*test)(const char
     return CommandLineResult::kRefused;
 }
 
-// Splits value into drive, directory, file name and extension, as _splitpath does.
+// A path's parts, as _splitpath gives them.
 struct PathParts {
     char drive[3];
     char directory[kMaxArgumentLength + 1];
@@ -161,11 +155,9 @@ static void SplitPath(const char* value, PathParts* parts)
     CopyTextPart(parts->extension, sizeof parts->extension, extension, static_cast<size_t>(end - extension));
 }
 
-// Builds the Windows Installer log path from the text after "log=" (already lower case) and the
-// Windows directory: a drive keeps the value whole; a directory goes to the root of the Windows
-// drive (or stays a network or one-letter relative path); a bare name goes into the Windows
-// directory; nothing gives the default name there; ".log" is added to a value with no extension
-// unless the path holds ".log" already. Returns false when the path does not fit path (size bytes).
+// From the text after "log=": a drive keeps it whole, a directory goes to the Windows drive's root
+// (network and one-letter relative paths stay), a name or nothing (the default) into the Windows
+// directory; ".log" added without an extension unless the path holds it. False when it does not fit.
 [[nodiscard]] static bool BuildMsiLogPath(const char* value, const char* windowsDirectory, char* path, size_t size)
 {
     if (strlen(value) > kMaxArgumentLength) return false;
@@ -178,7 +170,7 @@ static void SplitPath(const char* value, PathParts* parts)
     } else if (parts.directory[0]) {
         result[3] = 0; // the root of the Windows drive, such as C:\ (a Windows directory is longer)
         size_t length = strlen(parts.directory);
-        // Network paths (\\srv\share\) and, as command lines in use rely on it, a one-letter relative a\ stay whole.
+        // \\srv\share\ stays whole, and so does a one-letter relative a\: command lines in use rely on it.
         if (length > 1 && parts.directory[1] == '\\')
             whole = whole && CopyText(result, sizeof result, parts.directory);
         else if (length > 1)
@@ -197,10 +189,9 @@ static void SplitPath(const char* value, PathParts* parts)
     return whole && CopyText(path, size, result);
 }
 
-// The log path as the setup program must pass it on. The setup hands everything after /V to the
-// Windows Installer, which reads a path with a blank as two words unless it is quoted; inside the /V
-// argument a quote is written backslash-quote, and backslashes right before one are doubled, as the C
-// runtime reads them. Returns false when the result does not fit argument (size bytes).
+// The setup hands everything after /V to the Windows Installer, which splits a path at a blank unless
+// quoted; inside /V a quote is \" and the backslashes before it are doubled, as the C runtime reads
+// them. False when it does not fit.
 [[nodiscard]] static bool QuoteMsiLogPath(const char* path, char* argument, size_t size)
 {
     if (strpbrk(path, " \t") == nullptr) return CopyText(argument, size, path);
@@ -211,8 +202,7 @@ static void SplitPath(const char* value, PathParts* parts)
     return FormatText(argument, size, "\\\"%s%.*s\\\"", path, static_cast<int>(trailing), path + length - trailing);
 }
 
-// The position of the first word holding "log=", or 0 when none does. The word check has refused
-// every word too long to look into.
+// The first word holding "log=", or 0; words too long to look into were refused already.
 [[nodiscard]] static int FindLogWord(int argc, char* argv[])
 {
     for (int i = 1; i < argc; ++i)
@@ -220,8 +210,7 @@ static void SplitPath(const char* value, PathParts* parts)
     return 0;
 }
 
-// Builds the log path from the word at logWord, or the default name in the Windows directory, into
-// path (size bytes). Returns false when it cannot be held.
+// From the word at logWord, or the default in the Windows directory; false when it cannot be held.
 [[nodiscard]] static bool FindMsiLogPath(char* argv[], int logWord, char* path, size_t size)
 {
     char windowsDirectory[256];
@@ -232,8 +221,7 @@ static void SplitPath(const char* value, PathParts* parts)
     return BuildMsiLogPath(found ? found + 4 : "", windowsDirectory, path, size);
 }
 
-// The first word holding "log=" chooses the Windows Installer log path. A path holding a double quote
-// cannot be passed on, and one too long for msiArguments cannot either: both are refused (false).
+// A path with a double quote, or too long for msiArguments, cannot be passed on: refused (false).
 [[nodiscard]] static bool ChooseMsiLogPath(char* argv[], int logWord, MsiLog* log)
 {
     return FindMsiLogPath(argv, logWord, log->path, sizeof log->path) && strchr(log->path, '"') == nullptr &&
@@ -251,8 +239,7 @@ static void ShowHelp(Output& output)
     output.LogAndShow(logText, Dialog{dialogText, kParametersCaption, OS_MB_ICONINFORMATION});
 }
 
-// The options and the Windows Installer text, one log line each. The log path's argument was sized
-// to leave room for the longest other pieces, so the text always fits msiArguments.
+// One log line per option. The log argument was sized so that the text always fits msiArguments.
 static void SettleOptions(Output& output, int argc, char* argv[], const char* msiLogArgument, InstallOptions* options)
 {
     char* arguments = options->msiArguments;
@@ -267,15 +254,13 @@ static void SettleOptions(Output& output, int argc, char* argv[], const char* ms
         userInterface = "/qb ";
         output.Log("Unattended install");
     }
-    // The full and the basic user interface wait for answers, and their errors are dialogs: where no
-    // one can see them (a deployment agent's job) the setup would wait for ever.
+    // The other interfaces wait on dialogs: where no one sees them (a deployment agent's job), for ever.
     if (!options->silent && !OsCanShowDialog()) {
         userInterface = "/qn ";
         output.Log("No one can see this desktop: the Windows Installer runs with no user interface");
     }
     (void)AppendText(arguments, size, userInterface);
-    // A run that no one watches never restarts unasked; an interactive run without a reboot word
-    // restarts, as the patch always has, with someone there to see it.
+    // An unwatched run never restarts unasked; an interactive one without a reboot word does, as always.
     if (!options->forceReboot && !IsInteractive(options)) options->noReboot = true;
     if (options->noReboot) {
         (void)AppendText(arguments, size, "REBOOT=ReallySuppress ");
@@ -297,7 +282,7 @@ static void SettleOptions(Output& output, int argc, char* argv[], const char* ms
         (void)AppendText(arguments, size, FindArgument(argc, argv, "debug") ? "/L*v+ " : "/L+ ");
         (void)AppendText(arguments, size, msiLogArgument);
         (void)AppendText(arguments, size, " ");
-        // Said of the plain logging switch too, as the log always has: readers of the log look for it.
+        // For the plain switch too, as always: readers of the log look for it.
         output.Log("Debug logging enabled");
     }
 }

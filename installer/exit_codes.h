@@ -1,16 +1,13 @@
-// How an installer run ended, and the process exit code that tells it to the one who started it. Two
-// conventions: the installer's own 0, 1 and -1, which the package wrapper and existing jobs rely on,
-// and, with the word "msiexitcodes", the Windows Installer's codes, which deployment systems act on by
-// default (restart needed, try again later, not applicable). The exit codes of the Windows Installer
-// that the run starts are in common/windows_installer.h.
+// How a run ended, and its exit code: the installer's own 0, 1 and -1, which the package wrapper and
+// existing jobs rely on, or with "msiexitcodes" the Windows Installer's, which deployment systems act
+// on by default (restart needed, try again later, not applicable).
 #ifndef INSTALLER_EXIT_CODES_H
 #define INSTALLER_EXIT_CODES_H
 
-// The installer's own exit codes. Under "msiexitcodes" a run exits with the Windows Installer's codes
-// (common/windows_installer.h) instead, held as they are.
+// The installer's own codes; under "msiexitcodes" the Windows Installer's are used as they are.
 enum [[nodiscard]] InstallExitCode : int {
     kInstallSucceeded = 0,              // installed
-    kInstallFailed = 1,                 // refused or failed; also after the help and on a machine that has the patch
+    kInstallFailed = 1,                 // refused or failed; also after the help, or when already installed
     kInstallMachineTypeStepFailed = -1, // installed, but a machine-type file could not be replaced
 };
 

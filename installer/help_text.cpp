@@ -5,9 +5,8 @@
 #include "common/korvane.h"
 #include "common/text.h"
 
-// Both texts stay word for word as the patch has always shown them, typos ("aviod", "PTFW") included,
-// so that whatever quotes the help still matches it. '~' marks a line feed and '@' a tab, which keeps
-// each piece on one source line. Both name "nostopservices"; the installer accepts it as well.
+// Word for word as always, typos ("aviod", "PTFW") included, so that what quotes the help still matches.
+// '~' is a line feed, '@' a tab. The dialog's "nostopservices" is accepted as well.
 
 // The help as the dialog shows it.
 static const char* const kDialogPieces[] = {

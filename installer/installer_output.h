@@ -1,5 +1,4 @@
-// The installer's output: its log alone, always on, in the Windows directory, where administrators
-// and deployment systems look for it whoever ran the installer.
+// The installer's log alone, always on, in the Windows directory, where administrators look for it.
 #ifndef INSTALLER_INSTALLER_OUTPUT_H
 #define INSTALLER_INSTALLER_OUTPUT_H
 
@@ -8,8 +7,7 @@
 
 #define INSTALLER_LOG_NAME "tarsenel_" PATCH_VERSION ".log"
 
-// The output of one run. When the Windows directory cannot be read, or the path does not fit, the
-// path is left empty: every line then ends in the open-failure box.
+// Without a Windows directory, or a path that fits, every line ends in the open-failure box.
 [[nodiscard]] Output MakeInstallerOutput();
 
 #endif

@@ -16,11 +16,10 @@ static const char* const kListedMachineTypes[] = {"5917", "5918", "6594", "6052"
     return false;
 }
 
-// The longest path a file is named by, its NUL included. The log names a path whole even when it is
-// longer, so each path is formed in a message-sized buffer first.
+// With its NUL. The log names a longer path whole, so paths are formed in message-sized buffers first.
 static const size_t kPathSize = 256;
 
-// The health data file is in use while the product runs: Windows deletes it at its next start.
+// In use while the product runs: Windows deletes it at its next start.
 [[nodiscard]] static bool ScheduleHealthDataDeletion(Output& output, const char* root)
 {
     char path[kMessageSize];
@@ -33,17 +32,15 @@ static const size_t kPathSize = 256;
     return false;
 }
 
-// The package carries one qpmreg.ini per machine type; the product gets the one for this machine.
-// Returns false, after logging both paths, when it could not be copied: the machine would go on with
-// settings made for another type. Without a current directory the source is named by its place in it.
+// The package's qpmreg.ini for this type; false, with both paths logged, when not copied (the machine
+// would keep another type's settings). Without a current directory the source is named relative.
 [[nodiscard]] static bool CopyMachineTypeIni(Output& output, const char* machineType, const char* root)
 {
     char relative[64];
     char directory[kPathSize];
     char source[kMessageSize];
     char target[kMessageSize];
-    // Every part is shorter than its buffer: a machine type has four digits, a directory and the short
-    // root fewer than kPathSize characters. The length check below keeps what Windows cannot open.
+    // Each part fits its buffer (a four-digit type, the short root); the check below keeps out longer paths.
     (void)FormatText(relative, sizeof relative, "cimom\\bin\\%s\\qpmreg.ini", machineType);
     bool inDirectory = GetCurrentDirectoryPath(directory, sizeof directory);
     if (inDirectory)

@@ -4,8 +4,7 @@
 
 int main(int argc, char* argv[])
 {
-    // First thing, so that no DLL planted beside the program, often in a folder any user can write to,
-    // is ever loaded into it with its rights.
+    // First thing: no DLL planted beside the program, often where anyone can write, is ever loaded.
     OsLimitDllSearchToSystemDirectory();
     return TarsenelMain(argc, argv);
 }

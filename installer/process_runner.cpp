@@ -6,14 +6,12 @@
 
 // The longest command line CreateProcess takes, its NUL included: a command is never cut to fit.
 static const size_t kCommandLineSize = 32767;
-// The longest current directory Windows keeps, its NUL included: a directory that cannot be read is
-// the call's own failure, with its last error.
+// MAX_PATH, the longest current directory: one that cannot be read fails with its own last error.
 static const size_t kDirectorySize = 260;
 static const char kFailurePrefix[] = "Failed to create process for ";
 
-// The box is shown in every mode, silent and unattended runs included, wherever someone can see it:
-// the child never ran. The log gets the same text with Windows' reason, first, so that it says why
-// even while the box waits.
+// Shown in every mode, silent included: the child never ran. Logged first, with Windows' reason, so
+// the log says why even while the box waits.
 static void ReportCreateFailure(Output& output, const char* commandLine, OsDword error)
 {
     char message[sizeof kFailurePrefix + kCommandLineSize];
@@ -36,8 +34,7 @@ bool RunProcess(Output& output, const char* command, CommandPlace place, OsDword
         return false;
     }
 
-    // A command line that cannot be formed never reaches CreateProcess; it is reported with the error
-    // that CreateProcess gives a command line too long.
+    // A command line that cannot be formed gets CreateProcess's error for one too long.
     char commandLine[kCommandLineSize];
     OsDword code = kExitCodeUnknown;
     const char* programDirectory = place == kCommandInCurrentDirectory ? workingDirectory : nullptr;

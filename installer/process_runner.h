@@ -1,5 +1,4 @@
-// Runs one of the programs the installer starts (the Windows Installer, the extra fix, the setup) as a
-// hidden child process and waits for its end.
+// Runs a program the installer starts as a hidden child, and waits for its end.
 #ifndef INSTALLER_PROCESS_RUNNER_H
 #define INSTALLER_PROCESS_RUNNER_H
 
@@ -8,15 +7,13 @@
 
 // Where the program a command names is taken from.
 enum CommandPlace {
-    kCommandAsGiven = 0,        // the command is used as it stands (its caller gives the full path)
+    kCommandAsGiven = 0,        // as it stands: the caller gives the full path
     kCommandInCurrentDirectory, // the program is the current directory's, its path quoted
 };
 
-// Starts command without a window, in the current directory, and waits for it without a time limit.
-// Returns true when the child ran, its exit code then in *exitCode (when exitCode is not null); the
-// caller judges the code. When it could not be created the log has "Failed to create process for
-// <command line> (Windows error <n>)", and the "Failed to create process" box has been shown, in every
-// mode, where someone can see it.
+// Runs command in the current directory, with no time limit. True when the child ran, its code then in
+// *exitCode (when not null) for the caller to judge. Otherwise the log has "Failed to create process
+// for <command line> (Windows error <n>)" and the box has been shown, in every mode.
 [[nodiscard]] bool RunProcess(Output& output, const char* command, CommandPlace place, OsDword* exitCode);
 
 #endif

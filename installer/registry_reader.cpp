@@ -4,11 +4,10 @@
 
 #include "platform/scoped_handle.h"
 
-// Every value passes through a read buffer of this size; a larger value is not read.
+// A value larger than this read buffer is not read.
 static const OsDword kReadBufferSize = 1024;
 
-// Reads the value (size bytes, as the size query gave it) and copies it as text into the
-// destination. Returns OS_ERROR_SUCCESS or an error code; the destination is written only on success.
+// size as the size query gave it; destination is written only on success.
 [[nodiscard]] static long ReadValueAsText(OsKey key, const char* valueName, OsDword size, char* destination, size_t destinationSize)
 {
     uint8_t data[kReadBufferSize];
@@ -18,8 +17,7 @@ static const OsDword kReadBufferSize = 1024;
     long result = OsRegQueryValueEx(key, valueName, &type, data, &size);
     if (result != OS_ERROR_SUCCESS) return result;
     if (size >= sizeof data) return OS_ERROR_MORE_DATA;
-    // The type is not looked at: a number or raw bytes are read as text too. Data that holds no NUL
-    // within its size is ended right after it.
+    // Any type is read as text; data with no NUL is ended right after it.
     data[size] = 0;
     size_t length = strlen(reinterpret_cast<const char*>(data));
     if (length >= destinationSize) return OS_ERROR_MORE_DATA;
@@ -27,9 +25,8 @@ static const OsDword kReadBufferSize = 1024;
     return OS_ERROR_SUCCESS;
 }
 
-// Opens subKey below root for reading in the view given, into *key, and asks the value's size into
-// *size. Returns the registry's result; *key holds the open key when it is OS_ERROR_SUCCESS or the
-// size query's own error.
+// Opens subKey into *key and asks the value's size; *key stays open on success and on the size query's
+// own error.
 [[nodiscard]] static long OpenAndQuerySize(OsKey root, const char* subKey, const char* valueName, RegistryView view,
                              ScopedRegistryKey* key, OsDword* size)
 {

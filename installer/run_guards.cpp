@@ -15,8 +15,7 @@ bool ClaimSingleRun(ScopedKernelHandle* held)
     return true;
 }
 
-// A mutex that cannot be opened for another reason than its absence (access denied: made by an
-// account this one may not open) exists all the same.
+// A mutex that cannot be opened but for its absence (access denied: another account's) exists.
 [[nodiscard]] static bool IsWindowsInstallerBusy()
 {
     ScopedKernelHandle mutex(OsOpenMutex(kWindowsInstallerMutex));

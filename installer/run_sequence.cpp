@@ -23,8 +23,7 @@ static const char kPatchKey[] = PATCHES_NODE PATCH_NAME;
 static const char kPatchFailed[] = "ERROR: Installation of " PATCH_NAME " patch failed.";
 static const char kExtraFixProgram[] = "QF51730b.exe";
 
-// The short root is asked for in 80 characters: the paths built on it below then keep well inside
-// the 256-byte path buffers, whatever file name follows.
+// 80, so that the paths built on it stay well inside their 256-byte buffers, whatever file name follows.
 static const OsDword kShortRootSize = 80;
 
 namespace
@@ -36,8 +35,7 @@ struct ProductService {
     const char* title;
 };
 
-// The product's services that this run stopped: the ones it sent a stop that the service accepted. A
-// service found stopped, or not installed, is not among them.
+// The services that accepted this run's stop; not one found stopped or not installed.
 struct ServicesStopped {
     bool support;
     bool server;
@@ -48,7 +46,7 @@ struct ServicesStopped {
 static const ProductService kSupportService = {"QRBIPC", "Support"};
 static const ProductService kServerService = {"QRBSERVER", "Server"};
 
-// A failure the user sees in a dialog only in an interactive run, and in the log always.
+// In a dialog only in an interactive run; in the log always.
 static void ReportFailure(Output& output, const InstallOptions* options, const char* text)
 {
     if (IsInteractive(options))
@@ -60,10 +58,8 @@ static void ReportFailure(Output& output, const InstallOptions* options, const c
 // For RunSucceeded: no exit code counts as success beyond the Windows Installer's own.
 static const OsDword kNoOtherSuccess = 0;
 
-// Runs a command and tells whether it succeeded: it started and ended with a Windows Installer
-// success code, or with alsoSuccess when that is not kNoOtherSuccess. A program that ran and failed
-// is logged with its code; one that could not be started has been reported by RunProcess. The exit
-// code is left in *exitCode.
+// True when it ran and ended with a Windows Installer success code or alsoSuccess; *exitCode gets the
+// code. A failed program is logged with it; RunProcess has reported one that did not start.
 [[nodiscard]] static bool RunSucceeded(Output& output, const char* command, CommandPlace place, OsDword alsoSuccess, OsDword* exitCode)
 {
     *exitCode = kExitCodeUnknown;
@@ -75,9 +71,8 @@ static const OsDword kNoOtherSuccess = 0;
     return false;
 }
 
-// The product root, and the short form that the file paths are built from. When no short form can
-// be had, the long root serves: a path must never be built on an empty root, so an empty Root is no
-// root at all.
+// The root and its short form for file paths (the long root when none can be had). An empty Root is
+// no root: no path may be built on it.
 [[nodiscard]] static bool ReadProductRoot(Output& output, char* productRoot, size_t rootSize, char* shortRoot, size_t shortSize)
 {
     if (ReadRegistryString(OS_HKEY_LOCAL_MACHINE, PRODUCT_KEY, "Root", productRoot, rootSize) != OS_ERROR_SUCCESS ||
@@ -92,14 +87,13 @@ static const OsDword kNoOtherSuccess = 0;
     return true;
 }
 
-// Whether the value is there, whatever it holds and however long.
+// Below HKEY_LOCAL_MACHINE, whatever the value holds.
 [[nodiscard]] static bool IsPresent(const char* key, const char* value)
 {
     return IsRegistryValuePresent(OS_HKEY_LOCAL_MACHINE, key, value);
 }
 
-// Only this one product version takes the patch; the refusal is shown in every mode, because going on
-// with another version would damage the product.
+// Only this version takes the patch; refused in every mode, as another version would be damaged.
 [[nodiscard]] static bool IsProductVersionAccepted(Output& output)
 {
     char version[16];
@@ -122,8 +116,7 @@ static const OsDword kNoOtherSuccess = 0;
     return false;
 }
 
-// Whether the prior emergency fix is installed: the Windows Installer records its package below its
-// UserData tree, under the packed product code.
+// Recorded by the Windows Installer in its UserData tree, under the packed product code.
 [[nodiscard]] static bool IsPriorFixInstalled()
 {
     char packed[kPackedGuidLength + 1];
@@ -131,16 +124,14 @@ static const OsDword kNoOtherSuccess = 0;
     PackGuid(kPriorFixProductCode, packed, sizeof packed);
     (void)FormatText(caInstallPropertiesKey, sizeof caInstallPropertiesKey, // fixed lengths: it fits
                INSTALLER_USER_DATA_PATH INSTALLER_MACHINE_ACCOUNT "\\Products\\%s\\InstallProperties", packed);
-    // The bare product-code key right below HKEY_LOCAL_MACHINE, which Windows never makes, is read
-    // too, because the fix's own installers have always looked there.
+    // Also the bare product-code key below HKLM, which Windows never makes: the fix's installers look there.
     return IsRegistryValuePresent(OS_HKEY_LOCAL_MACHINE, kPriorFixProductCode, "LocalPackage") ||
            IsRegistryValuePresent(OS_HKEY_LOCAL_MACHINE, caInstallPropertiesKey, "LocalPackage", kNativeView);
 }
 
-// A prior emergency fix on a server is removed with the Windows Installer first, with no restart in
-// the middle of the run: the setup's own reboot property decides the restart at the end. "Product not
-// installed" means there was nothing left to remove. Returns false when it could not be removed; the
-// removal's exit code is then in *exitCode (kExitCodeUnknown when it did not run).
+// With no restart mid-run: the setup's reboot property decides at the end. "Product not installed"
+// means nothing was left to remove. False when not removed; *exitCode is then the removal's, or
+// kExitCodeUnknown when it did not run.
 [[nodiscard]] static bool RemovePriorFix(Output& output, const InstallOptions* options, OsDword* exitCode)
 {
     *exitCode = kExitCodeUnknown;
@@ -161,10 +152,8 @@ static const OsDword kNoOtherSuccess = 0;
     return true;
 }
 
-// Stops one service; *stoppedByThisRun tells whether this run's stop request was accepted. Only a
-// failed service control ends the run: a service that is not installed leaves nothing running that
-// the setup could trip over, and one still stopping is given the time the setup takes. The log says
-// which of these it was.
+// *stoppedByThisRun: the stop was accepted. Only a failed control ends the run: a service not installed
+// leaves nothing for the setup to trip over, and one still stopping gets the time the setup takes.
 [[nodiscard]] static bool StopProductService(Output& output, const ProductService& service, bool* stoppedByThisRun)
 {
     ServiceOutcome outcome;
@@ -186,8 +175,7 @@ static const OsDword kNoOtherSuccess = 0;
     return true;
 }
 
-// Starts one service. Only a failed service control counts as a failure, as for the stop; the log
-// says whether the service is running.
+// As for the stop, only a failed control is a failure.
 [[nodiscard]] static bool StartProductService(Output& output, const ProductService& service)
 {
     ServiceOutcome outcome;
@@ -206,16 +194,14 @@ static const OsDword kNoOtherSuccess = 0;
     return true;
 }
 
-// The support service, and the server service on a server. Returns false when one could not be
-// stopped; stopped then holds what was stopped before that.
+// Support, then server on a server; false when one failed, stopped holding what was stopped before.
 [[nodiscard]] static bool StopProductServices(Output& output, bool isServer, ServicesStopped* stopped)
 {
     if (!StopProductService(output, kSupportService, &stopped->support)) return false;
     return !isServer || StopProductService(output, kServerService, &stopped->server);
 }
 
-// Starts again, support service first, each service this run stopped. Returns false when one of them
-// could not be started.
+// Support first; false when one would not start.
 [[nodiscard]] static bool StartServicesStoppedByThisRun(Output& output, const ServicesStopped& stopped)
 {
     bool started = true;
@@ -231,18 +217,17 @@ static const OsDword kNoOtherSuccess = 0;
     return outcome;
 }
 
-// A Windows Installer that ended with "another installation is in progress" failed for now only: a
-// deployment system tries again later.
+// "Another installation is in progress" fails for now only: a deployment system tries again later.
 [[nodiscard]] static RunOutcome FailureOf(OsDword installerExitCode)
 {
     return installerExitCode == kInstallerAnotherInstallation ? RunOutcome::kAnotherInstallation : RunOutcome::kFailed;
 }
 
-// The extra fix every server gets. Returns false when it could not be run or failed.
+// The extra fix every server gets; false when it did not run or failed.
 [[nodiscard]] static bool RunExtraFix(Output& output, const InstallOptions* options)
 {
     char command[32];
-    // -s -a -s, -s twice: the switches the extra fix has always been run with, which callers and scripts rely on.
+    // -s twice, as the extra fix has always been run: callers and scripts rely on it.
     (void)FormatText(command, sizeof command, // fixed text: it fits
                      IsInteractive(options) ? "%s" : "%s -s -a -s", kExtraFixProgram);
     OsDword exitCode;
@@ -251,8 +236,7 @@ static const OsDword kNoOtherSuccess = 0;
     return false;
 }
 
-// The setup program for the machine's role ("Server" or "Agent"), with the Windows Installer text and
-// the patch's property as one quoted argument after /V. Returns what became of the installation.
+// The role's setup, with the Windows Installer text and the property as one quoted /V argument.
 [[nodiscard]] static RunOutcome RunSetup(Output& output, const InstallOptions* options, const char* setupProgram)
 {
     char command[768];
@@ -267,7 +251,7 @@ static const OsDword kNoOtherSuccess = 0;
     output.Log(message);
     OsDword exitCode;
     if (RunSucceeded(output, command, kCommandInCurrentDirectory, kNoOtherSuccess, &exitCode)) {
-        // The Windows Installer's "success, restart needed" codes are the only word that a restart is due.
+        // Only the "success, restart needed" codes say that a restart is due.
         if (exitCode == kInstallerSuccess) {
             output.LogFormat("%s succeeded with exit code 0", setupProgram);
             return RunOutcome::kInstalled;
@@ -281,15 +265,14 @@ static const OsDword kNoOtherSuccess = 0;
     return FailureOf(exitCode);
 }
 
-// A machine that is neither a Server nor an Agent has nothing the patch applies to.
+// Neither a Server nor an Agent: nothing the patch applies to.
 static void ReportNeitherRole(Output& output, const InstallOptions* options)
 {
     output.Log("Neither the value Server nor the value Agent is in HKEY_LOCAL_MACHINE\\" PRODUCT_ROLE_KEY);
     ReportFailure(output, options, kPatchFailed);
 }
 
-// Whether the package folder (the current directory) holds the program as a file. When the folder
-// cannot be read, the program is named as it would be started, relative to it.
+// Whether the current directory holds program as a file; path names it (relative when unreadable).
 [[nodiscard]] static bool IsInPackage(const char* program, char* path, size_t size)
 {
     char directory[260];
@@ -301,8 +284,7 @@ static void ReportNeitherRole(Output& output, const InstallOptions* options)
     return attributes != OS_INVALID_FILE_ATTRIBUTES && (attributes & OS_FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// Every program the run will start from the package must be there before anything changes: a server
-// would otherwise lose its prior eFix and its services for nothing. Returns false after the refusal.
+// Checked before anything changes: a server would otherwise lose its prior eFix and services for nothing.
 [[nodiscard]] static bool HasEveryPackageProgram(Output& output, const InstallOptions* options, const char* setupProgram, bool isServer)
 {
     const char* programs[] = {setupProgram, isServer ? kExtraFixProgram : nullptr};
@@ -318,8 +300,7 @@ static void ReportNeitherRole(Output& output, const InstallOptions* options)
     return true;
 }
 
-// The installation after its checks: the prior eFix, the services, the machine-type files, the extra
-// fix and the setup. Services this run stopped are started again when it fails.
+// After the checks; the services this run stopped are started again when it fails.
 [[nodiscard]] static RunOutcome Install(Output& output, const InstallOptions* options, bool isServer, const char* setupProgram,
                           const char* machineType, const char* shortRoot)
 {
@@ -333,15 +314,14 @@ static void ReportNeitherRole(Output& output, const InstallOptions* options)
         return GiveUpAfterStoppingServices(output, stopped, RunOutcome::kFailed);
 
     MachineTypeFiles files = ReplaceMachineTypeFiles(output, machineType, shortRoot);
-    // A failing extra fix ends the run before the setup: with the patch installed, every retry would be
-    // refused as "already installed", and the extra fix would never be applied.
+    // A failed extra fix ends the run first: once the patch is in, every retry stops at "already installed".
     if (isServer && !RunExtraFix(output, options)) return GiveUpAfterStoppingServices(output, stopped, RunOutcome::kFailed);
     RunOutcome outcome = RunSetup(output, options, setupProgram);
     bool installed = outcome == RunOutcome::kInstalled || outcome == RunOutcome::kInstalledRestartNeeded ||
                      outcome == RunOutcome::kInstalledRestartStarted;
     if (installed && files == MachineTypeFiles::kReplacementFailed)
         outcome = RunOutcome::kInstalledMachineTypeStepFailed;
-    // The health data file goes at the next start of Windows: until then the installation is not whole.
+    // The health data goes at the next start: until then the installation is not whole.
     else if (outcome == RunOutcome::kInstalled && files == MachineTypeFiles::kReplaced)
         outcome = RunOutcome::kInstalledRestartNeeded;
 
@@ -351,10 +331,8 @@ static void ReportNeitherRole(Output& output, const InstallOptions* options)
         return StartServicesStoppedByThisRun(output, stopped) ? outcome : RunOutcome::kFailed;
     }
     if (!StartProductService(output, kSupportService)) {
-        // An install that worked starts the support service, whatever state the run found it in; the
-        // patched server service is left to the next start of the product. When even the support
-        // service will not start, the run fails, and the server service it stopped comes back as after
-        // any failure.
+        // Support starts however it was found; the patched server service waits for the product's next
+        // start. If even support fails, so does the run, and the server service comes back.
         (void)StartServicesStoppedByThisRun(output, ServicesStopped{false, stopped.server}); // failed already
         return RunOutcome::kFailed;
     }
@@ -387,9 +365,8 @@ RunOutcome RunInstallSequence(Output& output, const InstallOptions* options)
     const char* role = isServer ? "Server" : "Agent";
     if (!IsProductVersionAccepted(output)) return RunOutcome::kNotApplicable;
 
-    // Everything that can refuse the run is checked before anything on the machine changes, so that a
-    // refused run leaves the machine as it was and a deployment that runs again costs the product no
-    // outage.
+    // Every refusal comes before any change: a refused run leaves the machine as it was, and a
+    // deployment that runs again costs the product no outage.
     if ((isServer || isAgent) && IsPresent(kPatchKey, "qxFix")) {
         char message[kMessageSize];
         (void)FormatText(message, sizeof message, PATCH_NAME " %s patch already installed", role); // fits

@@ -8,11 +8,10 @@
 static const char kOpenManagerFailed[] = "Failed to open a handle to the SC Manager Database";
 static const char kQueryFailed[] = "Failed to query the service status";
 static const char kCloseManagerFailed[] = "Failed to close a handle to the SC Manager Database";
-// One text for a start refused and for a start that never reached running: the result tells them
-// apart, and the run sequence's own line says which it was.
+// For a start refused and one that never reached running: the run sequence's own line tells which.
 static const char kStartFailed[] = "Failed to start service";
 
-// Reads the service's status; on failure the record keeps the last status read.
+// On failure the record keeps the last status read.
 [[nodiscard]] static bool QueryStatus(OsScHandle service, OsServiceStatus* status)
 {
     OsServiceStatus fresh;
@@ -21,9 +20,7 @@ static const char kStartFailed[] = "Failed to start service";
     return true;
 }
 
-// Polls the service while it stays in the pending state, until it leaves that state, stops making
-// progress for longer than its wait hint, or can no longer be queried. The record then holds the
-// last status read.
+// Polls while pending, until the state changes, progress stalls past the wait hint or a query fails.
 static void WaitWhilePending(OsScHandle service, OsDword pendingState, OsServiceStatus* status)
 {
     PendingServiceWait wait;
@@ -35,8 +32,8 @@ static void WaitWhilePending(OsScHandle service, OsDword pendingState, OsService
     }
 }
 
-// Closes the handles of an operation that ran to its end, the service's first. A manager handle that
-// will not close has a result of its own, which lets the install go on: the operation's work is done.
+// The service's first. A manager handle that will not close has its own result, which lets the
+// install go on: the work is done.
 [[nodiscard]] static ServiceResult CloseAtEnd(Output& output, ScopedServiceHandle* service, ScopedServiceHandle* manager)
 {
     (void)service->Close(); // nothing is left to do with the service, whatever the close says
@@ -47,8 +44,7 @@ static void WaitWhilePending(OsScHandle service, OsDword pendingState, OsService
     return kServiceOperationDone;
 }
 
-// Stops an opened service and reports how it ended: done, or failed when its status cannot be read
-// or the stop request is refused. The outcome says whether the service took the request and is stopped.
+// Fails when the status cannot be read or the stop is refused; outcome tells acceptance and state.
 [[nodiscard]] static ServiceResult StopOpenedService(Output& output, OsScHandle service, const char* serviceName, ServiceOutcome* outcome)
 {
     OsServiceStatus status;
@@ -77,8 +73,7 @@ static void WaitWhilePending(OsScHandle service, OsDword pendingState, OsService
     return kServiceOperationDone;
 }
 
-// Starts an opened service and reports how it ended: done, or failed when its status cannot be read
-// or the start request is refused. The outcome says whether the service is running.
+// Fails when the status cannot be read or the start is refused; outcome tells whether it runs.
 [[nodiscard]] static ServiceResult StartOpenedService(Output& output, OsScHandle service, const char*, ServiceOutcome* outcome)
 {
     OsServiceStatus status;
@@ -107,10 +102,8 @@ static void WaitWhilePending(OsScHandle service, OsDword pendingState, OsService
 // What a stop or a start does once its service is open: done, or failed.
 typedef ServiceResult (*OpenedServiceOperation)(Output& output, OsScHandle service, const char* serviceName, ServiceOutcome* outcome);
 
-// Opens the Service Control Manager and the service, runs the operation and closes both, with the
-// results both operations share: failed when the manager cannot be opened or the operation failed,
-// not opened (after notOpened is logged) when the service cannot be opened, and manager not closed
-// when the manager's handle will not close at the end.
+// Opens the manager and the service, runs operate and closes both: failed when the manager cannot be
+// opened or operate fails, not opened (notOpened logged) without the service, or manager not closed.
 [[nodiscard]] static ServiceResult OperateOnService(Output& output, const char* serviceName, const char* notOpened, OpenedServiceOperation operate,
                                       ServiceOutcome* outcome)
 {
@@ -132,8 +125,7 @@ typedef ServiceResult (*OpenedServiceOperation)(Output& output, OsScHandle servi
 ServiceResult StopNamedService(Output& output, const char* serviceName, ServiceOutcome* outcome)
 {
     output.Format({Channel::kConsole, Channel::kLog}, "Attempting to STOP the %s service", serviceName);
-    // Whatever the reason the service cannot be opened (not installed, access denied), it is
-    // reported as not installed.
+    // Any failure to open it (not installed, access denied) is reported as not installed.
     char notOpened[kMessageSize];
     (void)FormatText(notOpened, sizeof notOpened, // cut to fit: still worth logging
                      "The %s service does not exist as an installed service", serviceName);
@@ -145,8 +137,7 @@ ServiceResult StopNamedService(Output& output, const char* serviceName, ServiceO
 
 ServiceResult StartNamedService(Output& output, const char* serviceName, ServiceOutcome* outcome)
 {
-    // On the console only, as the operation has always written it: the run sequence logs its own line
-    // for the start.
+    // Console only, as always: the run sequence logs its own line for the start.
     output.Format({Channel::kConsole}, "\nAttempting to START the %s service", serviceName);
     ServiceOutcome found = {false, false};
     ServiceResult result =

@@ -23,7 +23,7 @@ bool ContinuePendingServiceWait(PendingServiceWait* wait, OsDword tick, OsDword 
         BeginPendingServiceWait(wait, tick, checkPoint);
         return true;
     }
-    // Unsigned arithmetic: the difference stays right when the tick count wraps past zero.
+    // Unsigned: right across a wrap of the tick count.
     OsDword sinceProgress = tick - wait->startTick;
     return sinceProgress <= waitHint;
 }

@@ -13,8 +13,8 @@
 // The room the first line gives the words; longer words are cut there.
 enum { kStartLineSize = 2048 };
 
-// The run's first line: the program, its version and its words, so that a log read later says which
-// run did what. Returns false when it could not be written: such a run would leave no trace.
+// Program, version and words, so that a log read later says which run did what. False when it could
+// not be written: the run would leave no trace.
 [[nodiscard]] static bool LogRunStart(Output& output, int argc, char* argv[])
 {
     char version[32];

@@ -5,8 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-// Room for a few qxFixes at first; each growth doubles it, so adding n records moves them only
-// about log2(n) times.
+// Doubled at each growth, so that n records are moved only about log2(n) times.
 enum { kFirstCapacity = 8 };
 
 void InitPatchList(PatchList* list)
@@ -16,8 +15,7 @@ void InitPatchList(PatchList* list)
     list->capacity = 0;
 }
 
-// Doubles the storage. Returns false, with the list unchanged, when the larger size cannot be
-// counted in an int or in a size_t, or realloc cannot have it.
+// False, the list unchanged, when the doubled size overflows an int or a size_t, or realloc fails.
 [[nodiscard]] static bool GrowPatchList(PatchList* list)
 {
     if (list->capacity > INT_MAX / 2) return false;

@@ -1,10 +1,5 @@
-// The list of installed qxFixes: as many records as the registry holds, in storage that grows as
-// records are added. Only memory bounds it.
-//
-// The driver owns one list for the whole run, starts it with InitPatchList and frees it with
-// FreePatchList; every build empties it and adds its records again, so the storage of one build is
-// reused by the next. When no memory can be had for another record, AddPatchRecord says so and
-// leaves the list as it was: the build that asked for it then counts as failed (see GetPatchInfo).
+// The installed qxFixes, in storage only memory bounds, kept for the run and reused by each build.
+// When no memory can be had, AddPatchRecord leaves the list as it was and the build counts as failed.
 #ifndef MAINTENANCE_PATCH_LIST_H
 #define MAINTENANCE_PATCH_LIST_H
 
@@ -19,8 +14,7 @@ struct PatchList {
 // An empty list that holds no memory.
 void InitPatchList(PatchList* list);
 
-// Adds one record at the end, with every field empty, and returns it. Returns null, with the list
-// unchanged, when the storage is full and cannot grow.
+// A new, empty last record; null, with the list unchanged, when the storage cannot grow.
 [[nodiscard]] PatchRecord* AddPatchRecord(PatchList* list);
 
 // Drops every record; the storage stays for the next build.

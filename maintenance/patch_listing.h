@@ -5,8 +5,7 @@
 #include "common/output.h"
 #include "maintenance/patch_record.h"
 
-// Six labelled lines per record, each to the console and then to the application log. A count that
-// says no qxFix was found (BuildPatchList's, below 1) gives the "did not find any qxFixes" message.
+// Six labelled lines per record, console then application log; a count below 1 says none was found.
 void PrintPatchList(Output& output, const PatchRecord* list, int count);
 
 #endif

@@ -2,8 +2,7 @@
 #ifndef MAINTENANCE_PATCH_RECORD_H
 #define MAINTENANCE_PATCH_RECORD_H
 
-// Seven NUL-terminated texts of fixed width. A text that does not fit its field is never stored in
-// part (Description and Group excepted, which are cut to fit).
+// Fixed-width texts; one that does not fit is never stored in part (but Description and Group, cut).
 struct PatchRecord {
     char name[15];              // the qxFix's key name under the product's Patches node
     char packageCode[50];       // the Windows Installer patch code, braced

@@ -12,21 +12,18 @@
 
 enum { kNameSize = 256, kKeyPathSize = 256 };
 
-// Keys are opened for reading only: that is all the tool does with them, and an account that may
-// read them but not change them still gets its list. The product's node is read in the program's
-// own view; the Windows Installer keeps its records in the 64-bit view of a 64-bit Windows (a 32-bit
-// Windows ignores the flag).
+// Read access only, so that an account that may read the keys but not change them still gets its list.
+// The Windows Installer's records are in the 64-bit view (a 32-bit Windows ignores the flag).
 static const OsDword kProductAccess = OS_KEY_READ;
 static const OsDword kInstallerAccess = OS_KEY_READ | OS_KEY_WOW64_64KEY;
 
-// The debug lines keep the names they have always given (GetPatchInfo, MsiGetPatchInfo,
-// caPatchKeyName), so that the logs of every version can be searched with the same words.
+// Debug lines keep their old names (GetPatchInfo, GetMsiPatchInfo, MsiGetPatchInfo, caPatchKeyName), so
+// that the logs of every version search alike.
 static const char kProductKeyNotOpened[] = "Failed to open a handle to the registry key %s";
 static const char kInstallerKeyNotOpened[] = "GetMsiPatchInfo failed to open a handle to the registry key %s";
 
-// Opens path below root for reading with access, into *key. A key that cannot be opened is logged to
-// the debug log with failureFormat and the path; so is a path cut to fit its buffer (pathWhole
-// false), which would name another key and is never tried.
+// A failure goes to the debug log with failureFormat, as does a path cut to fit (pathWhole false):
+// it would name another key, so it is never tried.
 [[nodiscard]] static bool OpenKeyForReading(Output& output, OsKey root, const char* path, bool pathWhole, OsDword access, const char* failureFormat,
                               ScopedRegistryKey* key) TEXT_PRINTF_FORMAT(6, 0);
 [[nodiscard]] static bool OpenKeyForReading(Output& output, OsKey root, const char* path, bool pathWhole, OsDword access, const char* failureFormat,
@@ -41,12 +38,11 @@ static const char kInstallerKeyNotOpened[] = "GetMsiPatchInfo failed to open a h
     return false;
 }
 
-// One step of a walk of a key's subkeys (OsRegEnumKeyEx) or values (OsRegEnumValue) by index.
+// One step of a walk over a key's subkeys or values.
 enum [[nodiscard]] NameRead { kNameRead, kNameTooLong, kNoMoreNames };
 typedef long (*RegistryEnumeration)(OsKey key, OsDword index, char* name, OsDword* nameSize);
 
-// Reads the name at index into name (kNameSize bytes, its size given afresh for every call). A walk
-// goes on past a name too long for the buffer and ends at any other failure, its end included.
+// A walk passes over a name too long for kNameSize and ends at any other failure.
 [[nodiscard]] static NameRead ReadName(RegistryEnumeration enumerate, OsKey key, OsDword index, char* name)
 {
     OsDword nameSize = kNameSize;
@@ -55,13 +51,11 @@ typedef long (*RegistryEnumeration)(OsKey key, OsDword index, char* name, OsDwor
     return result == OS_ERROR_SUCCESS ? kNameRead : kNoMoreNames;
 }
 
-// What a walk's visitor tells it after each name: go on to the next name, or stop here.
+// A visitor's answer after each name.
 enum [[nodiscard]] WalkStep { kWalkOn, kWalkStop };
 
-// Walks the names of key's subkeys or values (as enumerate gives them) in enumeration order, and
-// hands each to visit(read, name), which returns a WalkStep: read is kNameRead, or kNameTooLong for a
-// name too long for the buffer (name then holds nothing to use). The walk ends when the names run
-// out, at any other failure of the enumeration, or when visit says stop.
+// Hands each name in enumeration order to visit(read, name); with kNameTooLong, name holds nothing to
+// use. Ends when the names run out, at any other failure, or on kWalkStop.
 template <typename Visit> static void WalkNames(RegistryEnumeration enumerate, OsKey key, Visit visit)
 {
     char name[kNameSize];
@@ -73,10 +67,8 @@ template <typename Visit> static void WalkNames(RegistryEnumeration enumerate, O
 
 enum [[nodiscard]] ValueRead { kValueRead, kValueSizeUnknown, kValueNotRead };
 
-// Reads a value as text, whatever its type: its size first, then its data into a zero-filled buffer
-// one byte longer than the data, so that data without a NUL of its own still ends inside. Returns the
-// buffer for the caller to free (null when none could be allocated); when the read fails the buffer
-// holds what the read left in it.
+// Any type as text, into a zeroed buffer one byte longer than the data so that it ends inside. The
+// caller frees the buffer (null when none could be had), which holds whatever a failed read left.
 [[nodiscard]] static char* ReadValueText(OsKey key, const char* valueName, ValueRead* read)
 {
     OsDword size = 0;
@@ -85,8 +77,7 @@ enum [[nodiscard]] ValueRead { kValueRead, kValueSizeUnknown, kValueNotRead };
         return nullptr;
     }
     *read = kValueNotRead;
-    // One byte more than the data is allocated for the terminating NUL: a size of 0xFFFFFFFF would
-    // wrap round to nothing.
+    // With the byte for the NUL, 0xFFFFFFFF would wrap round to nothing.
     if (size == 0xFFFFFFFFu) return nullptr;
     char* buffer = static_cast<char*>(calloc(static_cast<size_t>(size) + 1, 1));
     if (buffer == nullptr) return nullptr;
@@ -107,9 +98,8 @@ static void StorePatchValue(Output& output, PatchRecord* record, const char* val
         CopyTextCut(record->group, sizeof record->group, data);
         output.Format({Channel::kDebugLog}, "Group has been set to %s for qxFix %s", record->group, record->name);
     } else if (CompareIgnoreCase(valueName, "BaseProductCode") == 0) {
-        // Only a braced GUID is a product code. Any other text would be looked up as one and reach the
-        // Windows Installer's command line as switches of its own; the record is then one without a
-        // product code, so no patch code is found for it and it is never removed.
+        // Only a braced GUID is a product code: other text would reach the Windows Installer as switches.
+        // Such a record finds no patch code and is never removed.
         if (!IsBracedGuid(data)) {
             record->baseProductCode[0] = 0;
             output.Format({Channel::kDebugLog}, "BaseProductCode of qxFix %s is not a braced GUID and is left empty: %s",
@@ -122,7 +112,7 @@ static void StorePatchValue(Output& output, PatchRecord* record, const char* val
     }
 }
 
-// Reads every value of one qxFix key into its record. Returns false when a value failed.
+// False when a value failed.
 [[nodiscard]] static bool ReadPatchValues(Output& output, OsKey key, PatchRecord* record)
 {
     bool whole = true;
@@ -150,9 +140,8 @@ static void StorePatchValue(Output& output, PatchRecord* record, const char* val
 
 enum [[nodiscard]] KeyRead { kKeyRead, kKeyNotOpened, kKeyValueFailed, kKeyNoRecord };
 
-// Opens one qxFix key and adds its record, filled from it, to the list. Nothing is added when the
-// key cannot be opened (kKeyNotOpened) or no memory can be had for the record (kKeyNoRecord); a
-// value that fails leaves the record in the list (kKeyValueFailed).
+// Nothing is added when the key cannot be opened (kKeyNotOpened) or memory runs out (kKeyNoRecord); a
+// failed value leaves the record in (kKeyValueFailed).
 [[nodiscard]] static KeyRead ReadPatchKey(Output& output, OsKey root, const char* nodePath, const char* keyName, PatchList* list)
 {
     char keyPath[kKeyPathSize];
@@ -174,11 +163,9 @@ enum [[nodiscard]] KeyRead { kKeyRead, kKeyNotOpened, kKeyValueFailed, kKeyNoRec
     return read;
 }
 
-// Adds to list one record per subkey of nodePath (below root), in enumeration order, with its name
-// and the values Description, Group and BaseProductCode (value names matched without regard to
-// case). A key whose name does not fit a record is left out. Returns the list's count, or
-// kPatchListNotRead when any key or value could not be opened or read, or when no memory could be
-// had for another record (the walk then stops there).
+// A record per subkey, in enumeration order, with Description, Group and BaseProductCode (names in any
+// case); a name too long for a record is left out. The count, or kPatchListNotRead when a key or value
+// failed or memory ran out (the walk then stops).
 [[nodiscard]] static int GetPatchInfo(Output& output, OsKey root, const char* nodePath, PatchList* list)
 {
     ScopedRegistryKey node;
@@ -204,8 +191,7 @@ enum [[nodiscard]] KeyRead { kKeyRead, kKeyNotOpened, kKeyValueFailed, kKeyNoRec
 
 // ---- The Windows Installer's records ----
 
-// Reads Installed of an open patch key into record's installDate. A date that cannot be read, or that
-// is too long for its field, is told in the debug log and leaves the field empty.
+// A date unreadable or too long for installDate is told in the debug log and leaves it empty.
 static void ReadInstallDate(Output& output, OsKey key, const char* keyPath, PatchRecord* record)
 {
     ValueRead read;
@@ -223,8 +209,7 @@ static void ReadInstallDate(Output& output, OsKey key, const char* keyPath, Patc
     free(date);
 }
 
-// One patch key of one product: every record of that product whose name occurs in the patch's
-// display name takes its patch code and install date.
+// Each record of the product whose name is in the patch's display name takes its code and date.
 static void ReadInstallerPatch(Output& output, OsKey root, const char* caPatchKeyName, const char* patchKeyName,
                                const char* productCode, PatchRecord* list, int count)
 {
@@ -242,8 +227,7 @@ static void ReadInstallerPatch(Output& output, OsKey root, const char* caPatchKe
         output.Format({Channel::kDebugLog}, "GetMsiPatchInfo failed to retrieve DisplayName registry value for %s key",
                      caDisplayNameKey);
     } else {
-        // Each match overwrites the one before, so the last in walk order stands: the records give no
-        // better rule to choose by, and the listing stays the one administrators have always seen.
+        // The last match stands: the records give no better rule, and the listing stays as always.
         for (int i = 0; i < count; ++i) {
             PatchRecord* record = &list[i];
             if (CompareIgnoreCase(record->baseProductCode, productCode) != 0) continue;
@@ -274,9 +258,8 @@ static void ReadProductPatches(Output& output, OsKey root, const char* treePath,
                          caPatchKeyName, kNameSize - 1);
             return kWalkOn;
         }
-        // Only a packed GUID unpacks to a patch code; from any other name the Windows Installer would
-        // be asked to remove "{" or "{ZZZZZZZZ-...}". Such a key matches no record, so a record it
-        // would have matched keeps the patch code of a well-formed key, or none.
+        // Only a packed GUID unpacks to a patch code (others give "{" or "{ZZZZZZZZ-...}"): a record
+        // keeps a well-formed key's code, or none.
         if (!IsPackedGuid(patchKeyName)) {
             output.Format({Channel::kDebugLog}, "GetMsiPatchInfo passes over the patch key %s\\%s: its name is not a packed patch code",
                          caPatchKeyName, patchKeyName);
@@ -287,7 +270,7 @@ static void ReadProductPatches(Output& output, OsKey root, const char* treePath,
     });
 }
 
-// True when no earlier record has the same product code (product codes ignore letter case).
+// No earlier record has its product code, in any case.
 [[nodiscard]] static bool IsFirstOfItsProduct(const PatchRecord* list, int index)
 {
     for (int i = 0; i < index; ++i)
@@ -295,12 +278,9 @@ static void ReadProductPatches(Output& output, OsKey root, const char* treePath,
     return true;
 }
 
-// Walks every account under treePath (below root, 64-bit view) and, for each distinct product code
-// of the list, the Windows Installer patch keys of that product. A record of that product whose
-// name occurs in a patch's DisplayName (case-sensitive) takes the patch code and install date. A
-// patch key whose name is not a packed GUID (32 hexadecimal digits) gives no patch code: it is
-// passed over with a debug line and matches no record. Every step that fails is told in the debug log
-// and only leaves the records it concerns without a patch code or date.
+// Every account's patch keys of each distinct product: a record whose name occurs in a DisplayName
+// (with case) takes the patch code and install date. A failed step is told in the debug log and only
+// leaves its records without them.
 static void GetMsiPatchInfo(Output& output, OsKey root, const char* treePath, PatchRecord* list, int count)
 {
     ScopedRegistryKey tree;
@@ -318,7 +298,7 @@ static void GetMsiPatchInfo(Output& output, OsKey root, const char* treePath, Pa
     });
 }
 
-// Composes each record's uninstallCommand from its product code and patch code.
+// From each record's product and patch codes; emptied when it does not fit.
 static void BuildUninstallCommands(PatchRecord* list, int count)
 {
     for (int i = 0; i < count; ++i) {
@@ -332,13 +312,11 @@ static void BuildUninstallCommands(PatchRecord* list, int count)
 
 int BuildPatchList(Output& output, PatchList* list)
 {
-    // Every build starts from an empty list, and each record it adds starts empty, so that nothing
-    // of an earlier build's qxFix stays behind in a record whose own key lacks that value.
+    // An empty list and empty records, so that nothing of an earlier build stays behind.
     ClearPatchList(list);
     int count = GetPatchInfo(output, OS_HKEY_LOCAL_MACHINE, PATCHES_NODE, list);
     if (PatchesFound(count)) {
-        // The list is used whatever the Windows Installer's records gave it: a record without a patch
-        // code is never removed.
+        // Used whatever the Windows Installer's records gave: a record without a patch code is never removed.
         GetMsiPatchInfo(output, OS_HKEY_LOCAL_MACHINE, INSTALLER_USER_DATA_PATH, list->records, count);
         BuildUninstallCommands(list->records, count);
     }

@@ -10,10 +10,8 @@
 // The system directory and the command line a removal is started with.
 enum { kDirectorySize = 256, kCommandLineSize = 256 };
 
-// Starts "\"<directory>\\<program>\" <arguments>" for command "<program> <arguments>", with directory
-// as its current directory, and waits for its end. Returns true when the process was created, its
-// exit code then in *exitCode (kExitCodeUnknown when unreadable). Its messages say "RunExe", as the
-// tool's logs always have.
+// Runs "\"<directory>\\<program>\" <arguments>" in directory to its end; true when created, *exitCode
+// then its code or kExitCodeUnknown. Its messages say "RunExe", as the tool's logs always have.
 [[nodiscard]] static bool RunFromSystemDirectory(Output& output, const char* directory, const char* command, OsDword* exitCode)
 {
     char commandLine[kCommandLineSize];
@@ -32,15 +30,13 @@ enum { kDirectorySize = 256, kCommandLineSize = 256 };
     return false;
 }
 
-// Runs command (the record's own uninstallCommand) from the system directory. Succeeds when the
-// Windows Installer ran and reported success; fails when the record has no product code or patch
-// code that is a braced GUID, the process could not be started, or it ended with an error.
+// True when the Windows Installer ran and reported success; false without braced product and patch
+// codes, when it could not start, or when it ended with an error.
 [[nodiscard]] static bool UninstallPatch(Output& output, const char* command, const PatchRecord* record)
 {
     output.Format({Channel::kLog, Channel::kConsole}, "Attempting to uninstall %s", record->name);
     if (!IsBracedGuid(record->baseProductCode) || !IsBracedGuid(record->packageCode)) {
-        // Without its codes the Windows Installer would be asked to remove nothing in particular, and
-        // any other text in their place would reach it as switches of its own.
+        // Without codes the Windows Installer would remove nothing in particular; other text reads as switches.
         output.Format({Channel::kLog, Channel::kConsole}, "The patch code of qxFix %s was not found. Unable to uninstall.", record->name);
         return false;
     }

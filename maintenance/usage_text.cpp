@@ -4,9 +4,8 @@
 
 #include "platform/os.h"
 
-// Word for word as it has always been, its blanks, its <logfile.log> and its lower-case qxfixes
-// included, because administrators' notes and scripts quote it. It teaches the words of an inventory
-// only: REMOVE, which changes the machine, is left to those who were told of it.
+// Word for word as always, blanks, <logfile.log> and lower-case qxfixes included: administrators' notes
+// and scripts quote it. It teaches an inventory's words only: REMOVE is for those told of it.
 static const char* const kUsagePieces[] = {
     "\nvelbrin.exe is a commandline utility to list Zentrik Korvane qxFixes\n                 installed",
     "\n\nvelbrin.exe SILENT LOG=<logfile.log> DEBUG LIST",

@@ -2,8 +2,7 @@
 #ifndef MAINTENANCE_USAGE_TEXT_H
 #define MAINTENANCE_USAGE_TEXT_H
 
-// Writes the usage text straight to standard output, whatever the console setting: a command line
-// the tool cannot run says so even in a silent run.
+// To stdout whatever the console setting: a command line the tool cannot run says so even when silent.
 void PrintUsage();
 
 #endif

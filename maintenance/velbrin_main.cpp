@@ -29,10 +29,8 @@ static VelbrinExitCode EndWithUsage()
     return CompareIgnoreCase(start, "log=") == 0;
 }
 
-// A word that is none of the tool's own is refused before anything runs, so that a mistyped word
-// cannot end a run that did nothing with exit code 0. The name after REMOVE is taken whatever it
-// is; HELP and /h are known anywhere, though they act only as the first word. The words are compared
-// without regard to letter case and left as they stand for the scan.
+// Refused before anything runs, so that a mistyped word cannot end a run that did nothing with 0. The
+// name after REMOVE may be anything; HELP and /h are known anywhere, though they act only first.
 [[nodiscard]] static bool AllWordsKnown(int argc, char* argv[])
 {
     static const char* const kWords[] = {"DEBUG", "SILENT", "LIST", "HELP", "/h"};
@@ -50,9 +48,8 @@ static VelbrinExitCode EndWithUsage()
     return true;
 }
 
-// LOG=<path>: application logging on, the path as given (lowered), and the start-up lines in it. A
-// second LOG= starts another file, and writes the start-up lines again so that each file says which
-// version wrote it.
+// A second LOG= starts another file, with the start-up lines again so that each says which version
+// wrote it.
 static void TakeLogWord(Output& output, const char* word)
 {
     output.SetApplicationLog(true);
@@ -68,12 +65,10 @@ static void ListPatches(Output& output, PatchList* list)
     PrintPatchList(output, list->records, count);
 }
 
-// REMOVE <name>: rebuilds the list and removes the named qxFix, or every one for ALL. Returns false
-// when nothing was found to remove or a removal failed.
+// The named qxFix, or every one for ALL, from a fresh list; false when none found or a removal failed.
 [[nodiscard]] static bool RemovePatches(Output& output, const char* word, PatchList* list)
 {
-    // A name too long for the target can match no record (their names are as short); it is passed
-    // on whole, so that the "not installed" message names it as given.
+    // One too long matches no record; passed on whole, so that "not installed" names it as given.
     char target[sizeof(PatchRecord::name)];
     const char* name = CopyText(target, sizeof target, word) ? target : word;
     int count = BuildPatchList(output, list);
@@ -88,7 +83,7 @@ static void ListPatches(Output& output, PatchList* list)
     return RemovePatch(output, name, list->records, count);
 }
 
-// Takes the words after the program name from left to right. Returns the exit code.
+// The words left to right; returns the exit code.
 static VelbrinExitCode RunWords(Output& output, int argc, char* argv[], PatchList* list)
 {
     if (argc < 2) return EndWithUsage();
@@ -97,14 +92,12 @@ static VelbrinExitCode RunWords(Output& output, int argc, char* argv[], PatchLis
     if (!AllWordsKnown(argc, argv)) return EndWithUsage();
 
     VelbrinExitCode result = kVelbrinExitSuccess;
-    // An option alone on the line has nothing to act on, so such a line gets the usage; DEBUG wants a LOG=
-    // and a job beside it. The whole line is counted, wherever its words stand, as it always has
-    // been, so that the command lines scripts already run keep their results.
+    // An option alone has nothing to act on: usage. DEBUG wants a LOG= and a job beside it. The whole
+    // line counts wherever its words stand, as always, so that scripts keep their results.
     const int words = argc - 1;
     for (int i = 1; i < argc; ++i) {
         char* word = argv[i];
-        // Lowered where it stands, as the tool always has: the tests ignore letter case anyway, and
-        // so do Windows file names, so only the log path shows it.
+        // Lowered in place, as always: the comparisons and Windows file names ignore case; the log path shows it.
         LowerInPlace(word);
         if (IsLogWord(word)) {
             if (words < 2) return EndWithUsage();
@@ -134,9 +127,8 @@ static VelbrinExitCode RunWords(Output& output, int argc, char* argv[], PatchLis
 
 VelbrinExitCode VelbrinMain(int argc, char* argv[])
 {
-    // A log that cannot be opened is named velbrin.log in its box, whatever LOG= gave: that is the
-    // name administrators know the tool's log by, and the path is the one they wrote. The console is
-    // on, and the logs are off until LOG= and DEBUG.
+    // The box for an unopenable log says velbrin.log, the name administrators know, whatever LOG= gave.
+    // The console is on; the logs stay off until LOG= and DEBUG.
     Output output("velbrin", "velbrin.log");
     output.SetConsole(true);
     // One list for the run, rebuilt by every LIST and REMOVE, freed here whichever way the run ends.

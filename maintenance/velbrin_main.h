@@ -5,9 +5,8 @@
 // The tool's exit codes.
 enum [[nodiscard]] VelbrinExitCode { kVelbrinExitSuccess = 0, kVelbrinExitFailure = 1 };
 
-// Runs the tool over its command-line words, left to right, and returns the exit code: failure after
-// a usage error (a word that is none of the tool's own among them), a failed removal or a log line
-// that could not be written, else success. The words reached are lowered in place.
+// Runs the words left to right, lowering those it reaches in place. Failure after a usage error (a
+// word not the tool's own), a failed removal or a lost log line; else success.
 [[nodiscard]] VelbrinExitCode VelbrinMain(int argc, char* argv[]);
 
 #endif

@@ -1,13 +1,7 @@
-// The seam between the programs and the operating system.
-//
-// Every operating-system call the two programs make is declared here, shaped like the Win32 call it
-// stands for: the same arguments in the same order, the same results and the same error codes. The
-// Windows build implements it in platform/win32/ by forwarding each call to Win32, all but
-// OsReadRawSmbiosTables (see there); the native test build implements it with an in-memory model of
-// a Windows machine (tests/fake/).
-//
-// This header includes no Windows header. It declares its own handle types and the few constants
-// the programs use, with the values Windows gives them.
+// The seam between the programs and the operating system: every OS call they make, shaped like the
+// Win32 call it stands for (arguments, results, error codes). platform/win32/ implements it on Win32
+// (OsReadRawSmbiosTables: see there), tests/fake/ on an in-memory Windows machine. It includes no
+// Windows header: its own handle types, and constants with Windows' values.
 #ifndef PLATFORM_OS_H
 #define PLATFORM_OS_H
 
@@ -48,15 +42,11 @@ struct OsSystemTime {
 void OsGetLocalTime(OsSystemTime* time);
 
 // ---- Directories ----
-// GetCurrentDirectoryA: the length written (no NUL), or the size needed when the buffer is too
-// small, or 0 on failure.
+// GetCurrentDirectoryA: the length written (no NUL), the size needed if too small, or 0 on failure.
 [[nodiscard]] OsDword OsGetCurrentDirectory(OsDword size, char* buffer);
-// GetSystemWindowsDirectoryA: the machine's own Windows directory, as the system reports it (never
-// taken from the environment, and on a terminal server not a user's private one); as
-// GetCurrentDirectoryA, but with the buffer first.
+// GetSystemWindowsDirectoryA: never from the environment, nor a terminal-server user's own; as above.
 [[nodiscard]] OsDword OsGetSystemWindowsDirectory(char* buffer, OsDword size);
-// GetShortPathNameA: the length written (no NUL), or the size needed when the buffer is too small,
-// or 0 on failure.
+// GetShortPathNameA: results as above.
 [[nodiscard]] OsDword OsGetShortPathName(const char* longPath, char* shortPath, OsDword size);
 
 // ---- Files (MoveFileExA, CopyFileA) ----
@@ -65,11 +55,9 @@ enum { OS_MOVEFILE_DELAY_UNTIL_REBOOT = 0x4 };
 [[nodiscard]] int OsCopyFile(const char* existingFile, const char* newFile, int failIfExists); // nonzero: success
 
 // ---- Log files (CreateFileA, WriteFile, CloseHandle) ----
-// Appends length bytes to the file at path, creating it when it is missing, with one write through a
-// handle opened for appending only (FILE_APPEND_DATA, shared for reading and writing): the bytes land
-// whole at the end of the file even while other processes append to it. Nonzero when every byte was
-// written; 0 when the file could not be opened or the write failed or fell short (a full disk), which
-// may leave part of the bytes at the end of the file.
+// Appends to path (created when missing) with one FILE_APPEND_DATA write, so the bytes land whole at
+// the end even while other processes append. 0 when it cannot be opened or the write fails or falls
+// short (a full disk), which may leave part of the bytes.
 [[nodiscard]] int OsAppendToFile(const char* path, const char* data, size_t length);
 
 // ---- Standard output (the C runtime's stdout) ----
@@ -80,9 +68,8 @@ enum { OS_MB_OK = 0x0, OS_MB_ICONERROR = 0x10, OS_MB_ICONINFORMATION = 0x40, OS_
 [[nodiscard]] int OsMessageBox(void* owner, const char* text, const char* caption, unsigned type);
 
 // ---- Who sees a dialog, and the last error (GetLastError) ----
-// Nonzero when a person can see a dialog of this process: its window station is visible and, from
-// Windows Vista on, it does not run in session 0. A service's window station and session 0 have no
-// one to close a message box, which then never returns.
+// Nonzero when a person can see a dialog: a visible window station and, from Vista on, not session 0.
+// There no one closes a message box, which then never returns.
 [[nodiscard]] int OsCanShowDialog(void);
 // The calling thread's last error, as the failed call that returned 0 left it.
 [[nodiscard]] OsDword OsGetLastError(void);
@@ -97,17 +84,14 @@ enum { OS_INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu, OS_FILE_ATTRIBUTE_DIRECTORY = 0
 
 // ---- Named mutexes (CreateMutexA, OpenMutexA) ----
 enum { OS_ERROR_ALREADY_EXISTS = 183 };
-// CreateMutexA with no security attributes and no initial owner: the handle, or null. When the mutex
-// existed already the handle is to that one and the last error is OS_ERROR_ALREADY_EXISTS; one made by
-// another account may also refuse to be opened (null, OS_ERROR_ACCESS_DENIED).
+// CreateMutexA, no security attributes or initial owner. An existing mutex gives its handle and last error
+// OS_ERROR_ALREADY_EXISTS, or, made by another account, null and OS_ERROR_ACCESS_DENIED.
 [[nodiscard]] OsHandle OsCreateMutex(const char* name);
-// OpenMutexA for SYNCHRONIZE, not inherited: the handle, or null when it cannot be opened (the last
-// error says why: OS_ERROR_FILE_NOT_FOUND when there is no such mutex).
+// OpenMutexA for SYNCHRONIZE, not inherited: null when it fails (OS_ERROR_FILE_NOT_FOUND: no such mutex).
 [[nodiscard]] OsHandle OsOpenMutex(const char* name);
 
 // ---- The program's own version (its version resource) ----
-// Writes the file version of the running program, "1.0.0.0", into text (size bytes). Nonzero when the
-// version resource could be read and the text fits.
+// The running program's file version, "1.0.0.0"; nonzero when it was read and fits text.
 [[nodiscard]] int OsGetProgramVersion(char* text, size_t size);
 
 // ---- Registry (RegOpenKeyExA, RegQueryValueExA, RegEnumKeyExA, RegEnumValueA, RegCloseKey) ----
@@ -118,8 +102,7 @@ enum { OS_REG_NONE = 0, OS_REG_SZ = 1, OS_REG_EXPAND_SZ = 2, OS_REG_BINARY = 3, 
 [[nodiscard]] long OsRegOpenKeyEx(OsKey root, const char* subKey, OsDword options, OsDword access, OsKey* result);
 // type and data may be null; size is in and out, as RegQueryValueExA has it.
 [[nodiscard]] long OsRegQueryValueEx(OsKey key, const char* valueName, OsDword* type, uint8_t* data, OsDword* size);
-// RegEnumKeyExA and RegEnumValueA with no class, type, data or time requested. nameSize is in
-// characters, the NUL included on the way in and excluded on the way out.
+// No class, type, data or time asked. nameSize is in characters, with the NUL going in, without it out.
 [[nodiscard]] long OsRegEnumKeyEx(OsKey key, OsDword index, char* name, OsDword* nameSize);
 [[nodiscard]] long OsRegEnumValue(OsKey key, OsDword index, char* name, OsDword* nameSize);
 [[nodiscard]] long OsRegCloseKey(OsKey key);
@@ -137,9 +120,8 @@ enum {
     OS_WAIT_OBJECT_0 = 0,
     OS_WAIT_FAILED = 0xFFFFFFFFu
 };
-// CreateProcessA with no application name, no security attributes, handles not inherited, the
-// parent's environment and a STARTUPINFOA that is zero but for its size. The command line may be
-// modified in place, as CreateProcessA allows. Nonzero: success.
+// CreateProcessA: no application name or security attributes, nothing inherited, the parent's
+// environment, an empty STARTUPINFOA; commandLine may be changed in place. Nonzero: success.
 [[nodiscard]] int OsCreateProcess(char* commandLine, OsDword creationFlags, const char* currentDirectory,
                     OsProcessInformation* processInformation);
 [[nodiscard]] OsDword OsWaitForSingleObject(OsHandle handle, OsDword milliseconds);
@@ -178,29 +160,22 @@ enum {
 void OsSleep(OsDword milliseconds);
 
 // ---- Raw SMBIOS tables (WMI) ----
-// Unlike the calls above, this one is not a single Win32 call: in the Windows build it is
-// implemented in installer/wmi/smbios_tables_win32.cpp, through COM and WMI, and not in
-// platform/win32/, because it needs the COM scope and the WMI connection that live there. What
-// crosses the seam is plain C all the same: the caller sees no COM type, only a source of bytes.
-//
-// One raw table, read one byte at a time by index, as a SAFEARRAY of bytes is read with
-// SafeArrayGetUBound and SafeArrayGetElement. Both functions return 0 (S_OK) on success.
+// Not one Win32 call: implemented in installer/wmi/smbios_tables_win32.cpp, beside the COM scope and
+// WMI connection it needs, yet only plain C crosses the seam. A table is read byte by byte, as
+// SafeArrayGetUBound and SafeArrayGetElement read a SAFEARRAY; both return 0 (S_OK) on success.
 struct OsByteSource {
     long (*getUpperBound)(const void* context, long* upperBound);
     long (*getElement)(const void* context, long index, uint8_t* value);
     const void* context;
 };
 typedef void (*OsSmbiosTableVisitor)(const OsByteSource* table, void* visitorContext);
-// Enumerates the instances of MSSmBios_RawSMBiosTables in root\wmi and hands the "SMBiosData" array
-// of each, in enumeration order, to visit; an instance whose value cannot be read as an array of
-// bytes is skipped. Returns the HRESULT of the first failing step, or else the status of the last
-// IEnumWbemClassObject::Next (normally WBEM_S_FALSE, 1).
+// Hands the "SMBiosData" array of each MSSmBios_RawSMBiosTables instance in root\wmi to visit, skipping
+// one that is no byte array. Returns the first failing HRESULT, else the last Next's (WBEM_S_FALSE, 1).
 [[nodiscard]] long OsReadRawSmbiosTables(OsSmbiosTableVisitor visit, void* visitorContext);
 
 // ---- DLL search (SetDefaultDllDirectories, else SetDllDirectoryA) ----
-// Limits where the process looks for a DLL to the system directory: no DLL is then loaded from the
-// program's own folder or the current directory, where anyone who can write there could have put one.
-// Each program calls it first thing. Where Windows lacks SetDefaultDllDirectories (Vista, 7 without its
+// DLLs from the system directory only, never from the program's folder or the current directory,
+// where anyone who can write could plant one. Without SetDefaultDllDirectories (Vista, 7 without its
 // update) only the current directory leaves the search.
 void OsLimitDllSearchToSystemDirectory(void);
 

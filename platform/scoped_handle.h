@@ -1,5 +1,4 @@
-// A handle of the seam that closes itself: held by one owner at a time, closed when that owner ends,
-// so no path through a function can leave it open.
+// A seam handle with one owner at a time, closed when that owner ends, so no path leaves it open.
 #ifndef PLATFORM_SCOPED_HANDLE_H
 #define PLATFORM_SCOPED_HANDLE_H
 
@@ -35,8 +34,7 @@ template <typename Traits> class ScopedHandle
         handle_ = Traits::Null();
         return handle;
     }
-    // Closes the handle now, for a caller that acts on whether the close succeeded; the owner then
-    // holds none. An owner that holds none has nothing to close, which counts as success.
+    // Closes now, for a caller that acts on the result; holding none counts as success.
     [[nodiscard]] bool Close()
     {
         if (!IsValid()) return true;
@@ -49,9 +47,8 @@ template <typename Traits> class ScopedHandle
     Handle handle_ = Traits::Null();
 };
 
-// A process, thread or mutex handle (CloseHandle). Closing keeps the last error of the call before,
-// so an error read after the owner ends is still that call's own: the seam's CloseHandle leaves it
-// alone on success.
+// A process, thread or mutex. A successful close keeps the last error, so an error read after the
+// owner ends is still that of the call before.
 struct KernelHandleTraits {
     using Handle = OsHandle;
     static Handle Null() { return nullptr; }
@@ -59,8 +56,7 @@ struct KernelHandleTraits {
 };
 using ScopedKernelHandle = ScopedHandle<KernelHandleTraits>;
 
-// A registry key opened below a root (RegCloseKey). The predefined roots, such as
-// OS_HKEY_LOCAL_MACHINE, are never held by one.
+// A key opened below a root; predefined roots such as OS_HKEY_LOCAL_MACHINE are never held.
 struct RegistryKeyTraits {
     using Handle = OsKey;
     static Handle Null() { return nullptr; }

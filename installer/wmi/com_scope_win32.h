@@ -10,13 +10,11 @@ class ComScope
 {
   public:
     ComScope() : locator_(nullptr), initializations_(0) {}
-    // Releases the locator, and uninitialises COM once for each initialisation of this scope that
-    // succeeded: a thread's own earlier initialisation is left alone.
+    // Releases the locator and undoes only this scope's own COM initialisations.
     ~ComScope();
 
-    // Initialises COM as a multithreaded apartment (S_FALSE, already initialised, counts as
-    // success) and creates the locator in-process. Returns S_OK at once, doing nothing, when this
-    // scope holds its locator already; otherwise S_OK or the failing call's HRESULT.
+    // COM as a multithreaded apartment (S_FALSE counts as success) and the locator in-process. S_OK at
+    // once when the locator is held already; else S_OK or the failing call's HRESULT.
     HRESULT Start();
 
     // The locator, owned by the scope; null until Start succeeds.

@@ -1,5 +1,4 @@
-// The names the installer hands to WMI (namespace, class, property), held as narrow text and
-// converted to a BSTR for the one call that takes each.
+// Narrow WMI names (namespace, class, property) as a BSTR for the one call that takes each.
 #ifndef INSTALLER_WMI_COM_TEXT_WIN32_H
 #define INSTALLER_WMI_COM_TEXT_WIN32_H
 
@@ -7,16 +6,14 @@
 
 #include <oleauto.h>
 
-// A BSTR holding a narrow text converted through the ANSI code page. The BSTR is freed when the
-// object goes, on every path.
+// A narrow text as a BSTR, through the ANSI code page; freed when the object goes.
 class ComText
 {
   public:
     ComText() : text_(nullptr) {}
     ~ComText() { SysFreeString(text_); }
 
-    // Converts text (null converts to the empty string). Returns S_OK, E_OUTOFMEMORY when the BSTR
-    // cannot be allocated, or HRESULT_FROM_WIN32 of the thread's last error when the code-page
+    // Null converts to "". S_OK, E_OUTOFMEMORY, or HRESULT_FROM_WIN32 of the last error when the
     // conversion fails; on failure Get() is null.
     HRESULT Convert(const char* text);
     BSTR Get() const { return text_; }

@@ -16,8 +16,7 @@ HardwareIdentityRead GetHardwareIdentity()
     HardwareIdentityRead read;
     memset(&read, 0, sizeof read);
     read.status = OsReadRawSmbiosTables(WalkTableInto, &read.identity);
-    // "0000" and not an empty type, so that the log's Model line shows that no product name was
-    // read, and no listed machine type matches it.
+    // "0000", not empty: the log's Model line shows no product name was read, and no listed type matches.
     if (read.identity.machineType[0] == 0)
         CopyTextCut(read.identity.machineType, sizeof read.identity.machineType, "0000");
     return read;

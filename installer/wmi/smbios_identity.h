@@ -1,5 +1,4 @@
-// The record that one hardware-identity read fills, and the walk that fills it from a raw SMBIOS
-// table.
+// The record a hardware-identity read fills, and the walk that fills it from one raw SMBIOS table.
 #ifndef INSTALLER_WMI_SMBIOS_IDENTITY_H
 #define INSTALLER_WMI_SMBIOS_IDENTITY_H
 
@@ -21,10 +20,9 @@ struct HardwareIdentity {
     char serialNumber[64];    // type 1, Serial Number
 };
 
-// Walks one raw table (structures from index 0 up to the upper bound, no header) and updates the
-// identity from its BIOS and System Information structures: a field is overwritten each time a
-// structure names it with a non-zero string number. No element outside 0..upper bound is read; a
-// structure cut by the end of the table gives nothing and ends the walk.
+// Updates the identity from one raw table's (no header) BIOS and System Information structures, each
+// non-zero string number overwriting its field. Reads only within 0..upper bound; a structure cut by
+// the table's end gives nothing and ends the walk.
 void WalkSmbiosTable(const OsByteSource* table, HardwareIdentity* identity);
 
 #endif

@@ -1,6 +1,4 @@
-// The machine's raw SMBIOS tables, from which the installer learns its manufacturer, product name
-// and machine type: the "SMBiosData" byte array of every instance of MSSmBios_RawSMBiosTables in
-// root\wmi, handed to the walk one table at a time and read by it one element at a time.
+// The raw SMBIOS tables: each MSSmBios_RawSMBiosTables instance's "SMBiosData" in root\wmi, to the walk.
 #include <windows.h>
 
 #include <oleauto.h>
@@ -14,7 +12,7 @@
 namespace
 {
 
-// Releases a COM interface when it goes out of scope, on every path.
+// Releases a COM interface at the end of its scope.
 class ReleaseAtEnd
 {
   public:
@@ -59,17 +57,15 @@ class ClearAtEnd
     return SafeArrayGetElement(static_cast<SAFEARRAY*>(const_cast<void*>(context)), &position, value);
 }
 
-// A one-dimensional array of single bytes; anything else is no table. Wine hands "SMBiosData" over
-// as VT_NULL, and reading that as an array would fault.
+// One dimension of single bytes: Wine gives "SMBiosData" as VT_NULL, which read as an array would fault.
 [[nodiscard]] static bool IsByteArray(const VARIANT* value)
 {
     if (V_VT(value) != (VT_ARRAY | VT_UI1) || V_ARRAY(value) == nullptr) return false;
     return SafeArrayGetDim(V_ARRAY(value)) == 1 && SafeArrayGetElemsize(V_ARRAY(value)) == 1;
 }
 
-// Hands the "SMBiosData" array of one instance to visit; an instance whose value cannot be read, or
-// is not an array of bytes, is skipped. Fails only when the property's name cannot be converted,
-// which ends the read.
+// Skips an instance whose value is unreadable or no byte array; fails, ending the read, only when the
+// property's name cannot be converted.
 static HRESULT VisitInstance(IWbemClassObject* instance, OsSmbiosTableVisitor visit, void* visitorContext)
 {
     VARIANT value;
@@ -92,8 +88,7 @@ static HRESULT VisitInstance(IWbemClassObject* instance, OsSmbiosTableVisitor vi
 
 long OsReadRawSmbiosTables(OsSmbiosTableVisitor visit, void* visitorContext)
 {
-    // Each owner below is released before the one above it: the enumerator, then the connection's
-    // services, then the scope's locator and COM.
+    // Released in reverse: the enumerator, the connection's services, then the locator and COM.
     ComScope scope;
     HRESULT status = scope.Start();
     if (FAILED(status)) return status;

@@ -1,5 +1,4 @@
-// The walk of one raw SMBIOS table: structures one after another, each a formatted area and a set
-// of strings, read one byte at a time by index.
+// One raw SMBIOS table: structures in a row, each a formatted area and a string set, read by index.
 #include <limits.h>
 #include <string.h>
 
@@ -29,18 +28,16 @@ struct Table {
 
 } // namespace
 
-// Reads the byte at position + offset, or says that it lies past the end of the table (or cannot
-// be read). position is never past the upper bound when this is called.
+// The byte at position + offset; false past the table's end or when unreadable.
 [[nodiscard]] static bool ReadAt(const Table* table, long position, long offset, uint8_t* value)
 {
     if (position < 0 || position > table->upperBound || offset > table->upperBound - position) return false;
     return table->source->getElement(table->source->context, position + offset, value) == kByteSourceOk;
 }
 
-// Reads the string set that starts at start, up to and including the two zero bytes that end it,
-// into slots (when given, zero-filled first). Characters past the 63rd of a string and strings past
-// the 16th are read and dropped. Returns false when the table ends before the set does; otherwise
-// next is the index just after the set.
+// The string set at start, through its two ending zeros, into slots (when given; zeroed first),
+// dropping characters past 63 and strings past 16. False when the table ends first, else *next is
+// just after it.
 [[nodiscard]] static bool ReadStringSet(const Table* table, long start, StringSlots* slots, long* next)
 {
     if (slots != nullptr) memset(slots, 0, sizeof *slots);
@@ -75,9 +72,8 @@ struct Table {
 
 [[nodiscard]] static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-// The number at character position of text, read as atoi reads one: leading white space, an
-// optional sign, decimal digits up to the first non-digit. 0 when nothing is readable or position
-// lies past the end; a number too large for 32 bits stops at the largest (or smallest) value.
+// The number at position, as atoi reads it (blanks, a sign, digits); 0 when none or past the end,
+// held at the 32-bit limits.
 static int32_t ReadNumberAt(const char* text, size_t position)
 {
     if (position > strlen(text)) return 0;
@@ -95,8 +91,7 @@ static int32_t ReadNumberAt(const char* text, size_t position)
     return value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
 }
 
-// Cuts the machine type (up to 4 characters, the rest of the 5-byte field zeroed) from a product
-// name: from what follows the first "-[" when the name holds both "]-" and "-[", else from its start.
+// Up to 4 characters, from after the first "-[" when the name holds "]-" and "-[", else from its start.
 static void CutMachineType(const char* productName, char machineType[5])
 {
     const char* source = productName;
@@ -130,8 +125,7 @@ static void CutMachineType(const char* productName, char machineType[5])
     return true;
 }
 
-// System Information: string numbers of Manufacturer (offset 4), Product Name (5), Version (6) and
-// Serial Number (7).
+// System Information: string numbers of Manufacturer (offset 4), Product Name (5), Version (6), Serial (7).
 [[nodiscard]] static bool WalkSystemInformation(const Table* table, long position, uint8_t length, HardwareIdentity* identity,
                                   long* next)
 {
@@ -152,8 +146,7 @@ static void CutMachineType(const char* productName, char machineType[5])
     return true;
 }
 
-// Any other structure is passed over with its strings. So is the end-of-table structure (type 127),
-// and the walk goes on after it: the array's size, not that structure, says where the table ends.
+// Any other structure, type 127 too, is passed over: the array's size, not that type, ends the table.
 [[nodiscard]] static bool SkipStructure(const Table* table, long position, uint8_t length, long* next)
 {
     if (length > table->upperBound - position) return false;

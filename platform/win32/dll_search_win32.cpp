@@ -1,13 +1,11 @@
-// Where the process looks for DLLs. Apart from the other seam calls, as it needs kernel32 alone: a
-// test program that calls it imports no DLL that would load others before it runs.
+// Needs kernel32 alone, so that a test program calling it imports no DLL that loads others first.
 #include <windows.h>
 
 #include "platform/os.h"
 
 void OsLimitDllSearchToSystemDirectory(void)
 {
-    // Looked up, not imported: Vista and 7 without KB2533623 lack it, and an import would keep the
-    // programs from starting there at all.
+    // Looked up, not imported: Vista and 7 without KB2533623 lack it, and would not start the programs.
     typedef BOOL(WINAPI * SetDefaultDllDirectoriesCall)(DWORD);
     HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
     SetDefaultDllDirectoriesCall setDefaultDllDirectories =

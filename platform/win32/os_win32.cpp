@@ -1,6 +1,4 @@
-// The seam implemented with the real Win32 calls: one forwarding call each, but for the log append,
-// which opens, locks, writes and closes. (The raw SMBIOS tables are read through WMI in
-// installer/wmi/.)
+// The seam on Win32, mostly one forwarding call each; the raw SMBIOS tables are read in installer/wmi/.
 #include <windows.h>
 
 #include <stddef.h>
@@ -8,8 +6,7 @@
 
 #include "platform/os.h"
 
-// The calls below hand the seam's own records and handles to Win32 by a cast, so each must match
-// its Windows counterpart byte for byte: the size of the whole and the place and size of every field.
+// Records and handles go to Win32 by a cast, so each must match its Windows counterpart field by field.
 #define SAME_FIELD(ours, theirs, field)                                                                                \
     static_assert(offsetof(ours, field) == offsetof(theirs, field) && sizeof(ours::field) == sizeof(theirs::field),    \
                   #theirs "." #field)
@@ -43,7 +40,7 @@ SAME_FIELD(OsServiceStatus, SERVICE_STATUS, dwServiceSpecificExitCode);
 SAME_FIELD(OsServiceStatus, SERVICE_STATUS, dwCheckPoint);
 SAME_FIELD(OsServiceStatus, SERVICE_STATUS, dwWaitHint);
 
-// The constants of the seam are passed to Win32 unchanged, so each must be Windows' own value.
+// Constants go to Win32 unchanged, so each must be Windows' own value.
 static_assert(OS_ERROR_FILE_NOT_FOUND == ERROR_FILE_NOT_FOUND && OS_ERROR_PATH_NOT_FOUND == ERROR_PATH_NOT_FOUND &&
                   OS_ERROR_ACCESS_DENIED == ERROR_ACCESS_DENIED && OS_ERROR_INVALID_HANDLE == ERROR_INVALID_HANDLE &&
                   OS_ERROR_NOT_ENOUGH_MEMORY == ERROR_NOT_ENOUGH_MEMORY &&
@@ -99,14 +96,13 @@ int OsCopyFile(const char* existingFile, const char* newFile, int failIfExists)
     return CopyFileA(existingFile, newFile, failIfExists);
 }
 
-// One byte far past any real log's end stands for the right to append: every writer takes it before
-// its write, so that writers follow one another even where the file system does not make an append
-// one indivisible step (Wine does not). A lock there keeps no reader from the lines themselves.
+// Every writer locks this byte, far past any real end, so that appends follow one another where one
+// append is not indivisible (Wine). It keeps no reader from the lines.
 static const DWORD kAppendLockOffsetHigh = 0x7FFFFFFF;
 
 int OsAppendToFile(const char* path, const char* data, size_t length)
 {
-    // Read access as well, because a lock needs it; without write access every write goes to the end.
+    // Read access for the lock; without write access every write goes to the end.
     HANDLE file = CreateFileA(path, FILE_APPEND_DATA | FILE_READ_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 0;
@@ -117,7 +113,7 @@ int OsAppendToFile(const char* path, const char* data, size_t length)
     BOOL wrote = WriteFile(file, data, static_cast<DWORD>(length), &written, nullptr);
     if (locked) UnlockFileEx(file, 0, 1, 0, &lock);
     CloseHandle(file);
-    // On a full disk the write fails, or writes only the bytes that still fit.
+    // A full disk fails or shortens the write.
     return wrote && written == length;
 }
 
@@ -134,9 +130,8 @@ int OsMessageBox(void* owner, const char* text, const char* caption, unsigned ty
 
 // ---- Who sees a dialog, and the last error ----
 
-// Before Vista the desktop of the first user who logs on is in session 0 too; from Vista on, session
-// 0 holds only services. The manifest declares the Windows versions the program knows, but this test
-// does not depend on it.
+// From Vista on session 0 holds only services; before, the first user's desktop too. The test does not
+// depend on the versions the manifest declares.
 [[nodiscard]] static bool IsVistaOrLater()
 {
     OSVERSIONINFOEXA version = {};
@@ -146,9 +141,8 @@ int OsMessageBox(void* owner, const char* text, const char* caption, unsigned ty
     return VerifyVersionInfoA(&version, VER_MAJORVERSION, condition) != FALSE;
 }
 
-// A dialog is hidden only on what Windows said: window-station flags that were read and lack
-// WSF_VISIBLE, or a session that was read and is 0. A call that fails says nothing, and the dialog is
-// shown, as it always was. The window-station handle belongs to the process and is not closed.
+// Hidden only on what Windows said (flags lacking WSF_VISIBLE, or session 0): a failed call shows the
+// dialog, as always. The window-station handle is the process's and stays open.
 int OsCanShowDialog(void)
 {
     USEROBJECTFLAGS flags = {};
@@ -169,12 +163,10 @@ OsHandle OsCreateMutex(const char* name) { return reinterpret_cast<OsHandle>(Cre
 
 OsHandle OsOpenMutex(const char* name) { return reinterpret_cast<OsHandle>(OpenMutexA(SYNCHRONIZE, FALSE, name)); }
 
-// The fixed part of the version resource starts with this signature, on a 4-byte boundary after the
-// resource's own header and name.
+// Starts the version resource's fixed part, 4-byte aligned after its header and name.
 static const DWORD kFixedFileInfoSignature = 0xFEEF04BD;
 
-// Read from the resource itself: the version DLL's functions would bring a DLL that is not among the
-// known DLLs into the process, and its copy is looked for beside the program first.
+// Read from the resource: the version DLL is no known DLL, and would be looked for beside the program.
 int OsGetProgramVersion(char* text, size_t size)
 {
     HRSRC resource = FindResourceA(nullptr, MAKEINTRESOURCEA(VS_VERSION_INFO), MAKEINTRESOURCEA(16)); // RT_VERSION
