@@ -45,7 +45,8 @@ void ProgramFileName(const char* command, char* name, size_t size)
 }
 
 // "\"<directory>\\<program>\"<rest>" from "<program><rest>". Returns false when it does not fit.
-[[nodiscard]] static bool QuoteProgramInDirectory(char* commandLine, size_t size, const char* directory, const char* command)
+[[nodiscard]] static bool QuoteProgramInDirectory(char* commandLine, size_t size, const char* directory,
+                                                  const char* command)
 {
     ProgramWord word = SplitProgramWord(command);
     // JoinPath with "" ends the directory with exactly one backslash.

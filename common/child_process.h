@@ -13,11 +13,14 @@ const OsDword kExitCodeUnknown = 0xFFFFFFFFu;
 void ProgramFileName(const char* command, char* name, size_t size);
 
 // How RunChild ended; the caller judges the child's exit code.
+// clang-format 14 misreads an attribute on an enum.
+// clang-format off
 enum class [[nodiscard]] ChildRun {
     kEnded,      // started and ended
     kNotFormed,  // the command line did not fit: nothing started
     kNotCreated, // CreateProcess failed: the last error says why
 };
+// clang-format on
 
 // Forms the command line in commandLine (size bytes), runs it without a window in workingDirectory
 // (null: the parent's) and waits for its end, with no time limit. With a programDirectory the program

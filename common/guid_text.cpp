@@ -52,7 +52,10 @@ void UnpackGuid(const char* packed, char* guid, size_t size)
     StoreResult(guid, size, output);
 }
 
-[[nodiscard]] static bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+[[nodiscard]] static bool IsHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
 
 bool IsPackedGuid(const char* text)
 {

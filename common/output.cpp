@@ -21,9 +21,9 @@ void Output::ShowOpenFailure() const
     if (!OsCanShowDialog()) return;
     char message[kMessageSize];
     (void)FormatText(message, sizeof message, // the names are short: it always fits
-               "The %s application has encountered a problem opening the log file %s. Please contact your "
-               "local Administrator or Zentrik technical support for further assistance with this error.",
-               programName_, logFileName_);
+                     "The %s application has encountered a problem opening the log file %s. Please contact your "
+                     "local Administrator or Zentrik technical support for further assistance with this error.",
+                     programName_, logFileName_);
     (void)OsMessageBox(nullptr, message, "Application Execution Error", OS_MB_OK | OS_MB_ICONERROR); // OK only
 }
 
@@ -37,7 +37,7 @@ enum { kLogLineSize = 4096 };
     OsGetLocalTime(&now);
     // Seconds below ten padded on the right ("18:42:5  - "), as every log so far and its readers have it.
     (void)FormatText(line, size, "%d/%d/%d %d:%d:%-2d - ", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
-               now.wSecond);
+                     now.wSecond);
     size_t length = strlen(line);
     const size_t room = size - 2; // the CR LF that ends the line always fits
     for (const char* c = message; *c && length < room; ++c) {

@@ -27,7 +27,8 @@ bool CopyTextPart(char* destination, size_t size, const char* source, size_t len
 
 // False when cut: buffer then holds what fits, NUL-terminated.
 [[nodiscard]] bool FormatText(char* buffer, size_t size, const char* format, ...) TEXT_PRINTF_FORMAT(3, 4);
-[[nodiscard]] bool FormatTextV(char* buffer, size_t size, const char* format, va_list arguments) TEXT_PRINTF_FORMAT(3, 0);
+[[nodiscard]] bool FormatTextV(char* buffer, size_t size, const char* format, va_list arguments)
+    TEXT_PRINTF_FORMAT(3, 0);
 
 // Compares two texts without regard to letter case (ASCII), as _stricmp does: <0, 0, >0.
 [[nodiscard]] int CompareIgnoreCase(const char* a, const char* b);

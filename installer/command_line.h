@@ -5,11 +5,14 @@
 #include "common/output.h"
 #include "installer/install_options.h"
 
+// clang-format 14 misreads an attribute on an enum.
+// clang-format off
 enum class [[nodiscard]] CommandLineResult {
     kAccepted, // options filled; msiArguments leaves room for PATCH_PROPERTY
     kRefused,  // a word refused, or both reboot words: logged, and the dialog shown
     kHelpShown,
 };
+// clang-format on
 
 // Runs the phase, logging each option.
 [[nodiscard]] CommandLineResult RunCommandLinePhase(Output& output, int argc, char* argv[], InstallOptions* options);

@@ -5,12 +5,17 @@
 #define INSTALLER_EXIT_CODES_H
 
 // The installer's own codes; under "msiexitcodes" the Windows Installer's are used as they are.
+// clang-format 14 misreads an attribute on an enum.
+// clang-format off
 enum [[nodiscard]] InstallExitCode : int {
     kInstallSucceeded = 0,              // installed
     kInstallFailed = 1,                 // refused or failed; also after the help, or when already installed
     kInstallMachineTypeStepFailed = -1, // installed, but a machine-type file could not be replaced
 };
+// clang-format on
 
+// clang-format 14 misreads an attribute on an enum.
+// clang-format off
 enum class [[nodiscard]] RunOutcome {
     kInstalled,
     kInstalledRestartNeeded,  // the setup asked for a restart, or a file goes at the next start
@@ -24,6 +29,7 @@ enum class [[nodiscard]] RunOutcome {
     kNotApplicable,       // not a Korvane 4.22 Server or Agent
     kFailed,
 };
+// clang-format on
 
 enum class ExitCodeConvention {
     kInstaller,        // 0, 1, -1

@@ -4,11 +4,14 @@
 
 #include "common/output.h"
 
+// clang-format 14 misreads an attribute on an enum.
+// clang-format off
 enum class [[nodiscard]] MachineTypeFiles {
     kNotNeeded,        // the machine type needs neither file
     kReplaced,         // both steps worked; the health data goes at the next start
     kReplacementFailed // a step failed, and was logged
 };
+// clang-format on
 
 // On one of the nine listed types (compared whole, with case), schedules <root>\Data\Health.dat for
 // deletion and copies cimom\bin\<machine type>\qpmreg.ini from the current directory over

@@ -8,7 +8,8 @@
 static const OsDword kReadBufferSize = 1024;
 
 // size as the size query gave it; destination is written only on success.
-[[nodiscard]] static long ReadValueAsText(OsKey key, const char* valueName, OsDword size, char* destination, size_t destinationSize)
+[[nodiscard]] static long ReadValueAsText(OsKey key, const char* valueName, OsDword size, char* destination,
+                                          size_t destinationSize)
 {
     uint8_t data[kReadBufferSize];
     // The text needs a NUL inside the buffer, so data that fills it whole does not fit.
@@ -28,7 +29,7 @@ static const OsDword kReadBufferSize = 1024;
 // Opens subKey into *key and asks the value's size; *key stays open on success and on the size query's
 // own error.
 [[nodiscard]] static long OpenAndQuerySize(OsKey root, const char* subKey, const char* valueName, RegistryView view,
-                             ScopedRegistryKey* key, OsDword* size)
+                                           ScopedRegistryKey* key, OsDword* size)
 {
     OsKey opened = nullptr;
     long result = OsRegOpenKeyEx(root, subKey, 0, OS_KEY_READ | static_cast<OsDword>(view), &opened);

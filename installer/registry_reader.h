@@ -13,8 +13,8 @@ enum RegistryView { kProgramView = 0, kNativeView = OS_KEY_WOW64_64KEY };
 // Copies the value's data up to its first NUL (ended inside the buffer when it has none), whatever its
 // type. OS_ERROR_SUCCESS or the registry's error; data too long for destination or the 1024-byte read
 // buffer gives OS_ERROR_MORE_DATA. On failure destination is untouched.
-[[nodiscard]] int ReadRegistryString(OsKey root, const char* subKey, const char* valueName, char* destination, size_t destinationSize,
-                       RegistryView view = kProgramView);
+[[nodiscard]] int ReadRegistryString(OsKey root, const char* subKey, const char* valueName, char* destination,
+                                     size_t destinationSize, RegistryView view = kProgramView);
 
 // Whether the value is there, whatever its type or size (only its size is asked); a key or value that
 // cannot be opened or asked counts as absent.

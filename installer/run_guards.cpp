@@ -25,8 +25,9 @@ bool ClaimSingleRun(ScopedKernelHandle* held)
 bool WaitForWindowsInstaller(Output& output, OsDword limitMs)
 {
     if (!IsWindowsInstallerBusy()) return true;
-    output.LogFormat("The Windows Installer is busy with another installation; waiting up to %lu minutes for it to finish",
-                 static_cast<unsigned long>(limitMs / 60000));
+    output.LogFormat(
+        "The Windows Installer is busy with another installation; waiting up to %lu minutes for it to finish",
+        static_cast<unsigned long>(limitMs / 60000));
     OsDword start = OsGetTickCount();
     for (;;) {
         OsSleep(kCheckEveryMs);

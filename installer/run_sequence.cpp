@@ -60,7 +60,8 @@ static const OsDword kNoOtherSuccess = 0;
 
 // True when it ran and ended with a Windows Installer success code or alsoSuccess; *exitCode gets the
 // code. A failed program is logged with it; RunProcess has reported one that did not start.
-[[nodiscard]] static bool RunSucceeded(Output& output, const char* command, CommandPlace place, OsDword alsoSuccess, OsDword* exitCode)
+[[nodiscard]] static bool RunSucceeded(Output& output, const char* command, CommandPlace place, OsDword alsoSuccess,
+                                       OsDword* exitCode)
 {
     *exitCode = kExitCodeUnknown;
     if (!RunProcess(output, command, place, exitCode)) return false;
@@ -73,7 +74,8 @@ static const OsDword kNoOtherSuccess = 0;
 
 // The root and its short form for file paths (the long root when none can be had). An empty Root is
 // no root: no path may be built on it.
-[[nodiscard]] static bool ReadProductRoot(Output& output, char* productRoot, size_t rootSize, char* shortRoot, size_t shortSize)
+[[nodiscard]] static bool ReadProductRoot(Output& output, char* productRoot, size_t rootSize, char* shortRoot,
+                                          size_t shortSize)
 {
     if (ReadRegistryString(OS_HKEY_LOCAL_MACHINE, PRODUCT_KEY, "Root", productRoot, rootSize) != OS_ERROR_SUCCESS ||
         productRoot[0] == 0) {
@@ -83,7 +85,8 @@ static const OsDword kNoOtherSuccess = 0;
     output.LogFormat("Zentrik Korvane root directory: %s", productRoot);
     OsDword length = OsGetShortPathName(productRoot, shortRoot, kShortRootSize);
     // The caller sizes both buffers alike, so the long root fits.
-    if (length == 0 || length >= kShortRootSize || length >= shortSize) (void)CopyText(shortRoot, shortSize, productRoot);
+    if (length == 0 || length >= kShortRootSize || length >= shortSize)
+        (void)CopyText(shortRoot, shortSize, productRoot);
     return true;
 }
 
@@ -102,15 +105,16 @@ static const OsDword kNoOtherSuccess = 0;
             OS_ERROR_SUCCESS ||
         version[0] == 0) {
         (void)CopyText(message, sizeof message, // fixed text, shorter than the buffer
-                 "ERROR: The upgrade patch cannot be installed because Korvane " PRODUCT_VERSION
-                 " is missing.  Installation aborted.");
+                       "ERROR: The upgrade patch cannot be installed because Korvane " PRODUCT_VERSION
+                       " is missing.  Installation aborted.");
     } else {
         output.LogFormat("Current Version: %s", version);
         if (strcmp(version, PRODUCT_VERSION) == 0) return true;
         (void)FormatText(message, sizeof message, // a version of 15 characters at most: it fits
-                   "ERROR: This patch updates Korvane " PRODUCT_VERSION " and you have Korvane %s installed.  Please "
-                   "verify that you have the correct upgrade patch.  Installation aborted.",
-                   version);
+                         "ERROR: This patch updates Korvane " PRODUCT_VERSION
+                         " and you have Korvane %s installed.  Please "
+                         "verify that you have the correct upgrade patch.  Installation aborted.",
+                         version);
     }
     output.LogAndShow(Dialog{message, kCaption, OS_MB_ICONERROR});
     return false;
@@ -123,7 +127,7 @@ static const OsDword kNoOtherSuccess = 0;
     char caInstallPropertiesKey[256];
     PackGuid(kPriorFixProductCode, packed, sizeof packed);
     (void)FormatText(caInstallPropertiesKey, sizeof caInstallPropertiesKey, // fixed lengths: it fits
-               INSTALLER_USER_DATA_PATH INSTALLER_MACHINE_ACCOUNT "\\Products\\%s\\InstallProperties", packed);
+                     INSTALLER_USER_DATA_PATH INSTALLER_MACHINE_ACCOUNT "\\Products\\%s\\InstallProperties", packed);
     // Also the bare product-code key below HKLM, which Windows never makes: the fix's installers look there.
     return IsRegistryValuePresent(OS_HKEY_LOCAL_MACHINE, kPriorFixProductCode, "LocalPackage") ||
            IsRegistryValuePresent(OS_HKEY_LOCAL_MACHINE, caInstallPropertiesKey, "LocalPackage", kNativeView);
@@ -145,7 +149,8 @@ static const OsDword kNoOtherSuccess = 0;
         GetMsiexecPath(systemDirectory, msiexec, sizeof msiexec) &&
         FormatText(command, sizeof command, "\"%s\" /x %s /qn REBOOT=ReallySuppress", msiexec, kPriorFixProductCode);
     if (!formed || !RunSucceeded(output, command, kCommandAsGiven, kInstallerUnknownProduct, exitCode)) {
-        ReportFailure(output, options, "ERROR: There was a problem with uninstalling a previous eFix, installation aborted.");
+        ReportFailure(output, options,
+                      "ERROR: There was a problem with uninstalling a previous eFix, installation aborted.");
         return false;
     }
     output.Log("Uninstalled prior eFix successfully");
@@ -166,12 +171,12 @@ static const OsDword kNoOtherSuccess = 0;
     }
     if (result == kServiceNotOpened)
         output.LogFormat("The Zentrik Korvane %s Program service could not be opened; the installation goes on",
-                     service.title);
+                         service.title);
     else if (outcome.inWantedState)
         output.LogFormat("Successfully stopped the Zentrik Korvane %s Program service", service.title);
     else
         output.LogFormat("The Zentrik Korvane %s Program service has not stopped yet; the installation goes on",
-                     service.title);
+                         service.title);
     return true;
 }
 
@@ -211,7 +216,8 @@ static const OsDword kNoOtherSuccess = 0;
 }
 
 // A run that gives up after the services were stopped leaves them as it found them.
-[[nodiscard]] static RunOutcome GiveUpAfterStoppingServices(Output& output, const ServicesStopped& stopped, RunOutcome outcome)
+[[nodiscard]] static RunOutcome GiveUpAfterStoppingServices(Output& output, const ServicesStopped& stopped,
+                                                            RunOutcome outcome)
 {
     (void)StartServicesStoppedByThisRun(output, stopped); // the outcome stands; a failed start is logged
     return outcome;
@@ -257,7 +263,7 @@ static const OsDword kNoOtherSuccess = 0;
             return RunOutcome::kInstalled;
         }
         output.LogFormat("%s succeeded with exit code %lu; a restart is needed to complete the installation",
-                     setupProgram, static_cast<unsigned long>(exitCode));
+                         setupProgram, static_cast<unsigned long>(exitCode));
         return exitCode == kInstallerRebootInitiated ? RunOutcome::kInstalledRestartStarted
                                                      : RunOutcome::kInstalledRestartNeeded;
     }
@@ -285,7 +291,8 @@ static void ReportNeitherRole(Output& output, const InstallOptions* options)
 }
 
 // Checked before anything changes: a server would otherwise lose its prior eFix and services for nothing.
-[[nodiscard]] static bool HasEveryPackageProgram(Output& output, const InstallOptions* options, const char* setupProgram, bool isServer)
+[[nodiscard]] static bool HasEveryPackageProgram(Output& output, const InstallOptions* options,
+                                                 const char* setupProgram, bool isServer)
 {
     const char* programs[] = {setupProgram, isServer ? kExtraFixProgram : nullptr};
     for (const char* program : programs) {
@@ -301,8 +308,8 @@ static void ReportNeitherRole(Output& output, const InstallOptions* options)
 }
 
 // After the checks; the services this run stopped are started again when it fails.
-[[nodiscard]] static RunOutcome Install(Output& output, const InstallOptions* options, bool isServer, const char* setupProgram,
-                          const char* machineType, const char* shortRoot)
+[[nodiscard]] static RunOutcome Install(Output& output, const InstallOptions* options, bool isServer,
+                                        const char* setupProgram, const char* machineType, const char* shortRoot)
 {
     OsDword removalExitCode;
     if (isServer && !RemovePriorFix(output, options, &removalExitCode)) return FailureOf(removalExitCode);
@@ -315,7 +322,8 @@ static void ReportNeitherRole(Output& output, const InstallOptions* options)
 
     MachineTypeFiles files = ReplaceMachineTypeFiles(output, machineType, shortRoot);
     // A failed extra fix ends the run first: once the patch is in, every retry stops at "already installed".
-    if (isServer && !RunExtraFix(output, options)) return GiveUpAfterStoppingServices(output, stopped, RunOutcome::kFailed);
+    if (isServer && !RunExtraFix(output, options))
+        return GiveUpAfterStoppingServices(output, stopped, RunOutcome::kFailed);
     RunOutcome outcome = RunSetup(output, options, setupProgram);
     bool installed = outcome == RunOutcome::kInstalled || outcome == RunOutcome::kInstalledRestartNeeded ||
                      outcome == RunOutcome::kInstalledRestartStarted;
@@ -381,8 +389,9 @@ RunOutcome RunInstallSequence(Output& output, const InstallOptions* options)
     (void)FormatText(setupProgram, sizeof setupProgram, PATCH_NAME "%s.exe", role); // fits
     if (!HasEveryPackageProgram(output, options, setupProgram, isServer)) return RunOutcome::kFailed;
     if (!WaitForWindowsInstaller(output, kWindowsInstallerWaitMs)) {
-        ReportFailure(output, options, "ERROR: The Windows Installer was busy with another installation for 5 minutes.  "
-                               "Installation aborted.");
+        ReportFailure(output, options,
+                      "ERROR: The Windows Installer was busy with another installation for 5 minutes.  "
+                      "Installation aborted.");
         return RunOutcome::kAnotherInstallation;
     }
     return Install(output, options, isServer, setupProgram, machineType, shortRoot);

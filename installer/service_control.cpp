@@ -34,7 +34,8 @@ static void WaitWhilePending(OsScHandle service, OsDword pendingState, OsService
 
 // The service's first. A manager handle that will not close has its own result, which lets the
 // install go on: the work is done.
-[[nodiscard]] static ServiceResult CloseAtEnd(Output& output, ScopedServiceHandle* service, ScopedServiceHandle* manager)
+[[nodiscard]] static ServiceResult CloseAtEnd(Output& output, ScopedServiceHandle* service,
+                                              ScopedServiceHandle* manager)
 {
     (void)service->Close(); // nothing is left to do with the service, whatever the close says
     if (!manager->Close()) {
@@ -45,7 +46,8 @@ static void WaitWhilePending(OsScHandle service, OsDword pendingState, OsService
 }
 
 // Fails when the status cannot be read or the stop is refused; outcome tells acceptance and state.
-[[nodiscard]] static ServiceResult StopOpenedService(Output& output, OsScHandle service, const char* serviceName, ServiceOutcome* outcome)
+[[nodiscard]] static ServiceResult StopOpenedService(Output& output, OsScHandle service, const char* serviceName,
+                                                     ServiceOutcome* outcome)
 {
     OsServiceStatus status;
     if (!QueryStatus(service, &status)) {
@@ -68,13 +70,15 @@ static void WaitWhilePending(OsScHandle service, OsDword pendingState, OsService
     }
     WaitWhilePending(service, OS_SERVICE_STOP_PENDING, &status);
     outcome->inWantedState = status.dwCurrentState == OS_SERVICE_STOPPED;
-    output.Format({Channel::kConsole, Channel::kLog}, outcome->inWantedState ? "Successfully stopped the %s service" : "Failed to stop the %s service",
-                 serviceName);
+    output.Format({Channel::kConsole, Channel::kLog},
+                  outcome->inWantedState ? "Successfully stopped the %s service" : "Failed to stop the %s service",
+                  serviceName);
     return kServiceOperationDone;
 }
 
 // Fails when the status cannot be read or the start is refused; outcome tells whether it runs.
-[[nodiscard]] static ServiceResult StartOpenedService(Output& output, OsScHandle service, const char*, ServiceOutcome* outcome)
+[[nodiscard]] static ServiceResult StartOpenedService(Output& output, OsScHandle service, const char*,
+                                                      ServiceOutcome* outcome)
 {
     OsServiceStatus status;
     if (!QueryStatus(service, &status)) {
@@ -100,12 +104,13 @@ static void WaitWhilePending(OsScHandle service, OsDword pendingState, OsService
 }
 
 // What a stop or a start does once its service is open: done, or failed.
-typedef ServiceResult (*OpenedServiceOperation)(Output& output, OsScHandle service, const char* serviceName, ServiceOutcome* outcome);
+typedef ServiceResult (*OpenedServiceOperation)(Output& output, OsScHandle service, const char* serviceName,
+                                                ServiceOutcome* outcome);
 
 // Opens the manager and the service, runs operate and closes both: failed when the manager cannot be
 // opened or operate fails, not opened (notOpened logged) without the service, or manager not closed.
-[[nodiscard]] static ServiceResult OperateOnService(Output& output, const char* serviceName, const char* notOpened, OpenedServiceOperation operate,
-                                      ServiceOutcome* outcome)
+[[nodiscard]] static ServiceResult OperateOnService(Output& output, const char* serviceName, const char* notOpened,
+                                                    OpenedServiceOperation operate, ServiceOutcome* outcome)
 {
     ScopedServiceHandle manager(OsOpenSCManager(nullptr, nullptr, OS_SC_MANAGER_ALL_ACCESS));
     if (!manager.IsValid()) {

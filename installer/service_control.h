@@ -5,12 +5,15 @@
 #include "common/output.h"
 
 // Only kServiceControlFailed stops an install: a service not opened leaves nothing for the setup to trip over.
+// clang-format 14 misreads an attribute on an enum.
+// clang-format off
 enum [[nodiscard]] ServiceResult {
     kServiceOperationDone = 0,     // ran to its end, in whatever state (see ServiceOutcome)
     kServiceControlFailed = -1,    // no manager, a failed status query before polling, or the request refused
     kServiceNotOpened = -2,        // the service could not be opened: not installed, or access denied
     kServiceManagerNotClosed = -3, // ran to its end, but the manager's handle would not close
 };
+// clang-format on
 
 // Beside the result: what the caller tells the user, and which services a run that gives up restarts.
 struct ServiceOutcome {

@@ -17,6 +17,7 @@ void BeginPendingServiceWait(PendingServiceWait* wait, OsDword tick, OsDword che
 
 // A checkpoint above the last is progress and restarts the allowance of waitHint ms; without progress
 // the wait ends once more than waitHint ms have passed (across a tick-count wrap too). False: over.
-[[nodiscard]] bool ContinuePendingServiceWait(PendingServiceWait* wait, OsDword tick, OsDword checkPoint, OsDword waitHint);
+[[nodiscard]] bool ContinuePendingServiceWait(PendingServiceWait* wait, OsDword tick, OsDword checkPoint,
+                                              OsDword waitHint);
 
 #endif

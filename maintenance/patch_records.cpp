@@ -24,10 +24,11 @@ static const char kInstallerKeyNotOpened[] = "GetMsiPatchInfo failed to open a h
 
 // A failure goes to the debug log with failureFormat, as does a path cut to fit (pathWhole false):
 // it would name another key, so it is never tried.
-[[nodiscard]] static bool OpenKeyForReading(Output& output, OsKey root, const char* path, bool pathWhole, OsDword access, const char* failureFormat,
-                              ScopedRegistryKey* key) TEXT_PRINTF_FORMAT(6, 0);
-[[nodiscard]] static bool OpenKeyForReading(Output& output, OsKey root, const char* path, bool pathWhole, OsDword access, const char* failureFormat,
-                              ScopedRegistryKey* key)
+[[nodiscard]] static bool OpenKeyForReading(Output& output, OsKey root, const char* path, bool pathWhole,
+                                            OsDword access, const char* failureFormat, ScopedRegistryKey* key)
+    TEXT_PRINTF_FORMAT(6, 0);
+[[nodiscard]] static bool OpenKeyForReading(Output& output, OsKey root, const char* path, bool pathWhole,
+                                            OsDword access, const char* failureFormat, ScopedRegistryKey* key)
 {
     OsKey opened = nullptr;
     if (pathWhole && OsRegOpenKeyEx(root, path, 0, access, &opened) == OS_ERROR_SUCCESS) {
@@ -39,7 +40,10 @@ static const char kInstallerKeyNotOpened[] = "GetMsiPatchInfo failed to open a h
 }
 
 // One step of a walk over a key's subkeys or values.
+// clang-format 14 misreads an attribute on an enum.
+// clang-format off
 enum [[nodiscard]] NameRead { kNameRead, kNameTooLong, kNoMoreNames };
+// clang-format on
 typedef long (*RegistryEnumeration)(OsKey key, OsDword index, char* name, OsDword* nameSize);
 
 // A walk passes over a name too long for kNameSize and ends at any other failure.
@@ -52,7 +56,10 @@ typedef long (*RegistryEnumeration)(OsKey key, OsDword index, char* name, OsDwor
 }
 
 // A visitor's answer after each name.
+// clang-format 14 misreads an attribute on an enum.
+// clang-format off
 enum [[nodiscard]] WalkStep { kWalkOn, kWalkStop };
+// clang-format on
 
 // Hands each name in enumeration order to visit(read, name); with kNameTooLong, name holds nothing to
 // use. Ends when the names run out, at any other failure, or on kWalkStop.
@@ -65,7 +72,10 @@ template <typename Visit> static void WalkNames(RegistryEnumeration enumerate, O
     }
 }
 
+// clang-format 14 misreads an attribute on an enum.
+// clang-format off
 enum [[nodiscard]] ValueRead { kValueRead, kValueSizeUnknown, kValueNotRead };
+// clang-format on
 
 // Any type as text, into a zeroed buffer one byte longer than the data so that it ends inside. The
 // caller frees the buffer (null when none could be had), which holds whatever a failed read left.
@@ -93,7 +103,8 @@ static void StorePatchValue(Output& output, PatchRecord* record, const char* val
 {
     if (CompareIgnoreCase(valueName, "Description") == 0) {
         CopyTextCut(record->description, sizeof record->description, data);
-        output.Format({Channel::kDebugLog}, "Description has been set to %s for qxFix %s", record->description, record->name);
+        output.Format({Channel::kDebugLog}, "Description has been set to %s for qxFix %s", record->description,
+                      record->name);
     } else if (CompareIgnoreCase(valueName, "Group") == 0) {
         CopyTextCut(record->group, sizeof record->group, data);
         output.Format({Channel::kDebugLog}, "Group has been set to %s for qxFix %s", record->group, record->name);
@@ -102,13 +113,13 @@ static void StorePatchValue(Output& output, PatchRecord* record, const char* val
         // Such a record finds no patch code and is never removed.
         if (!IsBracedGuid(data)) {
             record->baseProductCode[0] = 0;
-            output.Format({Channel::kDebugLog}, "BaseProductCode of qxFix %s is not a braced GUID and is left empty: %s",
-                         record->name, data);
+            output.Format({Channel::kDebugLog},
+                          "BaseProductCode of qxFix %s is not a braced GUID and is left empty: %s", record->name, data);
             return;
         }
         (void)CopyText(record->baseProductCode, sizeof record->baseProductCode, data); // a braced GUID fits
         output.Format({Channel::kDebugLog}, "BaseProductCode has been set to %s for qxFix %s", record->baseProductCode,
-                     record->name);
+                      record->name);
     }
 }
 
@@ -122,13 +133,13 @@ static void StorePatchValue(Output& output, PatchRecord* record, const char* val
         char* data = ReadValueText(key, valueName, &read);
         if (read == kValueSizeUnknown) {
             output.Format({Channel::kDebugLog}, "GetPatchInfo failed to open %s registry value for %s key", valueName,
-                         record->name);
+                          record->name);
             whole = false;
             return kWalkOn;
         }
         if (read == kValueNotRead) {
-            output.Format({Channel::kDebugLog}, "GetPatchInfo failed to retrieve %s registry value for %s key", valueName,
-                         record->name);
+            output.Format({Channel::kDebugLog}, "GetPatchInfo failed to retrieve %s registry value for %s key",
+                          valueName, record->name);
             whole = false;
         }
         if (data != nullptr) StorePatchValue(output, record, valueName, data);
@@ -138,22 +149,28 @@ static void StorePatchValue(Output& output, PatchRecord* record, const char* val
     return whole;
 }
 
+// clang-format 14 misreads an attribute on an enum.
+// clang-format off
 enum [[nodiscard]] KeyRead { kKeyRead, kKeyNotOpened, kKeyValueFailed, kKeyNoRecord };
+// clang-format on
 
 // Nothing is added when the key cannot be opened (kKeyNotOpened) or memory runs out (kKeyNoRecord); a
 // failed value leaves the record in (kKeyValueFailed).
-[[nodiscard]] static KeyRead ReadPatchKey(Output& output, OsKey root, const char* nodePath, const char* keyName, PatchList* list)
+[[nodiscard]] static KeyRead ReadPatchKey(Output& output, OsKey root, const char* nodePath, const char* keyName,
+                                          PatchList* list)
 {
     char keyPath[kKeyPathSize];
     bool whole = FormatText(keyPath, sizeof keyPath, "%s%s\\", nodePath, keyName);
     ScopedRegistryKey key;
-    if (!OpenKeyForReading(output, root, keyPath, whole, kProductAccess, kProductKeyNotOpened, &key)) return kKeyNotOpened;
+    if (!OpenKeyForReading(output, root, keyPath, whole, kProductAccess, kProductKeyNotOpened, &key))
+        return kKeyNotOpened;
     KeyRead read = kKeyRead;
     PatchRecord* record = AddPatchRecord(list);
     if (record == nullptr) {
-        output.Format({Channel::kDebugLog}, "GetPatchInfo has no memory for more than %d qxFix records: the list stops before %s and "
-                     "counts as not read",
-                     list->count, keyName);
+        output.Format({Channel::kDebugLog},
+                      "GetPatchInfo has no memory for more than %d qxFix records: the list stops before %s and "
+                      "counts as not read",
+                      list->count, keyName);
         read = kKeyNoRecord;
     } else {
         (void)CopyText(record->name, sizeof record->name, keyName); // the walk passed over longer names
@@ -169,17 +186,19 @@ enum [[nodiscard]] KeyRead { kKeyRead, kKeyNotOpened, kKeyValueFailed, kKeyNoRec
 [[nodiscard]] static int GetPatchInfo(Output& output, OsKey root, const char* nodePath, PatchList* list)
 {
     ScopedRegistryKey node;
-    if (!OpenKeyForReading(output, root, nodePath, true, kProductAccess, kProductKeyNotOpened, &node)) return kPatchListNotRead;
+    if (!OpenKeyForReading(output, root, nodePath, true, kProductAccess, kProductKeyNotOpened, &node))
+        return kPatchListNotRead;
     bool whole = true;
     WalkNames(OsRegEnumKeyEx, node.Get(), [&](NameRead name, const char* keyName) {
         if (name == kNameTooLong) {
-            output.Format({Channel::kDebugLog}, "A qxFix key whose name is longer than %d characters is left out of the list",
-                         kNameSize - 1);
+            output.Format({Channel::kDebugLog},
+                          "A qxFix key whose name is longer than %d characters is left out of the list", kNameSize - 1);
             return kWalkOn;
         }
         if (strlen(keyName) >= sizeof PatchRecord::name) {
-            output.Format({Channel::kDebugLog}, "qxFix key %s is left out of the list: its name is longer than %d characters",
-                         keyName, static_cast<int>(sizeof PatchRecord::name) - 1);
+            output.Format({Channel::kDebugLog},
+                          "qxFix key %s is left out of the list: its name is longer than %d characters", keyName,
+                          static_cast<int>(sizeof PatchRecord::name) - 1);
             return kWalkOn;
         }
         KeyRead read = ReadPatchKey(output, root, nodePath, keyName, list);
@@ -197,14 +216,17 @@ static void ReadInstallDate(Output& output, OsKey key, const char* keyPath, Patc
     ValueRead read;
     char* date = ReadValueText(key, "Installed", &read);
     if (read == kValueSizeUnknown) {
-        output.Format({Channel::kDebugLog}, "GetMsiPatchInfo failed to open Installed registry value for %s key", keyPath);
+        output.Format({Channel::kDebugLog}, "GetMsiPatchInfo failed to open Installed registry value for %s key",
+                      keyPath);
     } else if (read == kValueNotRead) {
-        output.Format({Channel::kDebugLog}, "GetMsiPatchInfo failed to retrieve Installed registry value for %s key", keyPath);
+        output.Format({Channel::kDebugLog}, "GetMsiPatchInfo failed to retrieve Installed registry value for %s key",
+                      keyPath);
     } else if (!CopyText(record->installDate, sizeof record->installDate, date)) {
         record->installDate[0] = 0;
-        output.Format({Channel::kDebugLog}, "Installed value of %s key is longer than %d characters: the install date of qxFix %s is left "
-                     "empty",
-                     keyPath, static_cast<int>(sizeof record->installDate) - 1, record->name);
+        output.Format({Channel::kDebugLog},
+                      "Installed value of %s key is longer than %d characters: the install date of qxFix %s is left "
+                      "empty",
+                      keyPath, static_cast<int>(sizeof record->installDate) - 1, record->name);
     }
     free(date);
 }
@@ -217,15 +239,16 @@ static void ReadInstallerPatch(Output& output, OsKey root, const char* caPatchKe
     bool whole = FormatText(caDisplayNameKey, sizeof caDisplayNameKey, "%s\\%s", caPatchKeyName, patchKeyName);
     output.Format({Channel::kDebugLog}, "caDisplayNameKey for MsiGetPatchInfo is %s", caDisplayNameKey);
     ScopedRegistryKey key;
-    if (!OpenKeyForReading(output, root, caDisplayNameKey, whole, kInstallerAccess, kInstallerKeyNotOpened, &key)) return;
+    if (!OpenKeyForReading(output, root, caDisplayNameKey, whole, kInstallerAccess, kInstallerKeyNotOpened, &key))
+        return;
     ValueRead read;
     char* displayName = ReadValueText(key.Get(), "DisplayName", &read);
     if (read == kValueSizeUnknown) {
         output.Format({Channel::kDebugLog}, "GetMsiPatchInfo failed to open DisplayName registry value for %s key",
-                     caDisplayNameKey);
+                      caDisplayNameKey);
     } else if (read == kValueNotRead) {
         output.Format({Channel::kDebugLog}, "GetMsiPatchInfo failed to retrieve DisplayName registry value for %s key",
-                     caDisplayNameKey);
+                      caDisplayNameKey);
     } else {
         // The last match stands: the records give no better rule, and the listing stays as always.
         for (int i = 0; i < count; ++i) {
@@ -240,8 +263,8 @@ static void ReadInstallerPatch(Output& output, OsKey root, const char* caPatchKe
 }
 
 // The patches one account has of one product.
-static void ReadProductPatches(Output& output, OsKey root, const char* treePath, const char* account, const char* productCode,
-                               PatchRecord* list, int count)
+static void ReadProductPatches(Output& output, OsKey root, const char* treePath, const char* account,
+                               const char* productCode, PatchRecord* list, int count)
 {
     char packed[kPackedGuidLength + 1];
     PackGuid(productCode, packed, sizeof packed);
@@ -250,19 +273,22 @@ static void ReadProductPatches(Output& output, OsKey root, const char* treePath,
         FormatText(caPatchKeyName, sizeof caPatchKeyName, "%s%s\\Products\\%s\\Patches", treePath, account, packed);
     output.Format({Channel::kDebugLog}, "caPatchKeyName for MsiGetPatchInfo is %s", caPatchKeyName);
     ScopedRegistryKey patches;
-    if (!OpenKeyForReading(output, root, caPatchKeyName, whole, kInstallerAccess, kInstallerKeyNotOpened, &patches)) return;
+    if (!OpenKeyForReading(output, root, caPatchKeyName, whole, kInstallerAccess, kInstallerKeyNotOpened, &patches))
+        return;
     WalkNames(OsRegEnumKeyEx, patches.Get(), [&](NameRead name, const char* patchKeyName) {
         if (name == kNameTooLong) {
-            output.Format({Channel::kDebugLog}, "GetMsiPatchInfo passes over a patch key of %s whose name is longer than %d characters: "
-                         "it is not a patch code",
-                         caPatchKeyName, kNameSize - 1);
+            output.Format({Channel::kDebugLog},
+                          "GetMsiPatchInfo passes over a patch key of %s whose name is longer than %d characters: "
+                          "it is not a patch code",
+                          caPatchKeyName, kNameSize - 1);
             return kWalkOn;
         }
         // Only a packed GUID unpacks to a patch code (others give "{" or "{ZZZZZZZZ-...}"): a record
         // keeps a well-formed key's code, or none.
         if (!IsPackedGuid(patchKeyName)) {
-            output.Format({Channel::kDebugLog}, "GetMsiPatchInfo passes over the patch key %s\\%s: its name is not a packed patch code",
-                         caPatchKeyName, patchKeyName);
+            output.Format({Channel::kDebugLog},
+                          "GetMsiPatchInfo passes over the patch key %s\\%s: its name is not a packed patch code",
+                          caPatchKeyName, patchKeyName);
             return kWalkOn;
         }
         ReadInstallerPatch(output, root, caPatchKeyName, patchKeyName, productCode, list, count);
@@ -287,8 +313,9 @@ static void GetMsiPatchInfo(Output& output, OsKey root, const char* treePath, Pa
     if (!OpenKeyForReading(output, root, treePath, true, kInstallerAccess, kInstallerKeyNotOpened, &tree)) return;
     WalkNames(OsRegEnumKeyEx, tree.Get(), [&](NameRead name, const char* account) {
         if (name == kNameTooLong) {
-            output.Format({Channel::kDebugLog}, "GetMsiPatchInfo passes over an account key whose name is longer than %d characters",
-                         kNameSize - 1);
+            output.Format({Channel::kDebugLog},
+                          "GetMsiPatchInfo passes over an account key whose name is longer than %d characters",
+                          kNameSize - 1);
             return kWalkOn;
         }
         for (int i = 0; i < count; ++i)

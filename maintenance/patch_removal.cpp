@@ -12,7 +12,8 @@ enum { kDirectorySize = 256, kCommandLineSize = 256 };
 
 // Runs "\"<directory>\\<program>\" <arguments>" in directory to its end; true when created, *exitCode
 // then its code or kExitCodeUnknown. Its messages say "RunExe", as the tool's logs always have.
-[[nodiscard]] static bool RunFromSystemDirectory(Output& output, const char* directory, const char* command, OsDword* exitCode)
+[[nodiscard]] static bool RunFromSystemDirectory(Output& output, const char* directory, const char* command,
+                                                 OsDword* exitCode)
 {
     char commandLine[kCommandLineSize];
     switch (RunChild(command, directory, directory, commandLine, sizeof commandLine, exitCode)) {
@@ -37,7 +38,8 @@ enum { kDirectorySize = 256, kCommandLineSize = 256 };
     output.Format({Channel::kLog, Channel::kConsole}, "Attempting to uninstall %s", record->name);
     if (!IsBracedGuid(record->baseProductCode) || !IsBracedGuid(record->packageCode)) {
         // Without codes the Windows Installer would remove nothing in particular; other text reads as switches.
-        output.Format({Channel::kLog, Channel::kConsole}, "The patch code of qxFix %s was not found. Unable to uninstall.", record->name);
+        output.Format({Channel::kLog, Channel::kConsole},
+                      "The patch code of qxFix %s was not found. Unable to uninstall.", record->name);
         return false;
     }
     char systemDirectory[kDirectorySize];
@@ -47,8 +49,9 @@ enum { kDirectorySize = 256, kCommandLineSize = 256 };
         output.Format({Channel::kLog, Channel::kConsole}, "Failed to start the uninstallation of %s", record->name);
         return false;
     }
-    output.Format({Channel::kLog, Channel::kConsole}, "The qxFix %s uninstall process exited with Windows Installer return code %d",
-                 record->name, static_cast<int>(exitCode));
+    output.Format({Channel::kLog, Channel::kConsole},
+                  "The qxFix %s uninstall process exited with Windows Installer return code %d", record->name,
+                  static_cast<int>(exitCode));
     return IsInstallerSuccess(exitCode);
 }
 

@@ -123,7 +123,7 @@ enum {
 // CreateProcessA: no application name or security attributes, nothing inherited, the parent's
 // environment, an empty STARTUPINFOA; commandLine may be changed in place. Nonzero: success.
 [[nodiscard]] int OsCreateProcess(char* commandLine, OsDword creationFlags, const char* currentDirectory,
-                    OsProcessInformation* processInformation);
+                                  OsProcessInformation* processInformation);
 [[nodiscard]] OsDword OsWaitForSingleObject(OsHandle handle, OsDword milliseconds);
 [[nodiscard]] int OsGetExitCodeProcess(OsHandle process, OsDword* exitCode); // nonzero: success
 [[nodiscard]] int OsCloseHandle(OsHandle handle);                            // nonzero: success

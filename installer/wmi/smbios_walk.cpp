@@ -70,7 +70,10 @@ struct Table {
     return slots->slot[number - 1];
 }
 
-[[nodiscard]] static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+[[nodiscard]] static bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 // The number at position, as atoi reads it (blanks, a sign, digits); 0 when none or past the end,
 // held at the 32-bit limits.
@@ -105,8 +108,8 @@ static void CutMachineType(const char* productName, char machineType[5])
 }
 
 // BIOS Information: string numbers of Vendor (offset 4), BIOS Version (5), Release Date (8).
-[[nodiscard]] static bool WalkBiosInformation(const Table* table, long position, uint8_t length, HardwareIdentity* identity,
-                                long* next)
+[[nodiscard]] static bool WalkBiosInformation(const Table* table, long position, uint8_t length,
+                                              HardwareIdentity* identity, long* next)
 {
     uint8_t vendor = 0, version = 0, date = 0;
     if (!ReadAt(table, position, 4, &vendor) || !ReadAt(table, position, 5, &version) ||
@@ -126,8 +129,8 @@ static void CutMachineType(const char* productName, char machineType[5])
 }
 
 // System Information: string numbers of Manufacturer (offset 4), Product Name (5), Version (6), Serial (7).
-[[nodiscard]] static bool WalkSystemInformation(const Table* table, long position, uint8_t length, HardwareIdentity* identity,
-                                  long* next)
+[[nodiscard]] static bool WalkSystemInformation(const Table* table, long position, uint8_t length,
+                                                HardwareIdentity* identity, long* next)
 {
     uint8_t manufacturer = 0, product = 0, version = 0, serial = 0;
     if (!ReadAt(table, position, 4, &manufacturer) || !ReadAt(table, position, 5, &product) ||

@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fake::AddProgram("C:\\WINDOWS\\system32\\setup.exe");
     OsDword exitCode = 0;
     Output output = MakeInstallerOutput();
-    bool ran = RunProcess(output, command.c_str(), (data[1] & 1) ? kCommandInCurrentDirectory : kCommandAsGiven,
-                          &exitCode);
+    bool ran =
+        RunProcess(output, command.c_str(), (data[1] & 1) ? kCommandInCurrentDirectory : kCommandAsGiven, &exitCode);
     if (ran && fake::StartedProcesses().size() != 1) abort();
     for (const fake::Started& started : fake::StartedProcesses()) {
         if (started.commandLine.size() > 32766) abort();

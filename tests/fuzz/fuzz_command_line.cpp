@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "installer/installer_output.h"
 #include "installer/command_line.h"
+#include "installer/installer_output.h"
 #include "tests/fake/fake_os.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fake::SetWindowsDirectory("C:\\" + std::string(data[0], 'W'));
     Output output = MakeInstallerOutput();
     InstallOptions options;
-    if (RunCommandLinePhase(output, static_cast<int>(words.size()), argv.data(), &options) == CommandLineResult::kAccepted) {
+    if (RunCommandLinePhase(output, static_cast<int>(words.size()), argv.data(), &options) ==
+        CommandLineResult::kAccepted) {
         if (strlen(options.msiArguments) + strlen(PATCH_PROPERTY) >= sizeof options.msiArguments) abort();
         if (options.silent && options.unattended) abort();
         if (options.forceReboot && options.noReboot) abort();

@@ -186,14 +186,30 @@ TEST_F(OutputTest, AMessageForSeveralChannelsGoesToThemInTheOrderTheCallNames)
         std::vector<std::string> destinations;
         const char* out;
     } cases[] = {
-        {"console, then log", [](Output& o) { o.Format({Channel::kConsole, Channel::kLog}, "%s", "message"); },
-         {"stdout", "stdout", log}, "\nmessage"},
-        {"log, then console", [](Output& o) { o.Format({Channel::kLog, Channel::kConsole}, "%s", "message"); },
-         {log, "stdout", "stdout"}, "\nmessage"},
-        {"console line, then log", [](Output& o) { o.Write({Channel::kConsoleLine, Channel::kLog}, "message"); },
-         {"stdout", "stdout", log}, "\nmessage\n"},
-        {"log, then console line", [](Output& o) { o.Write({Channel::kLog, Channel::kConsoleLine}, "message"); },
-         {log, "stdout", "stdout"}, "\nmessage\n"},
+        {"console, then log",
+         [](Output& o) {
+             o.Format({Channel::kConsole, Channel::kLog}, "%s", "message");
+         },
+         {"stdout", "stdout", log},
+         "\nmessage"},
+        {"log, then console",
+         [](Output& o) {
+             o.Format({Channel::kLog, Channel::kConsole}, "%s", "message");
+         },
+         {log, "stdout", "stdout"},
+         "\nmessage"},
+        {"console line, then log",
+         [](Output& o) {
+             o.Write({Channel::kConsoleLine, Channel::kLog}, "message");
+         },
+         {"stdout", "stdout", log},
+         "\nmessage\n"},
+        {"log, then console line",
+         [](Output& o) {
+             o.Write({Channel::kLog, Channel::kConsoleLine}, "message");
+         },
+         {log, "stdout", "stdout"},
+         "\nmessage\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

@@ -161,19 +161,17 @@ TEST_F(ServiceControlTest, StopAndStartTellWhatTheyDidToTheService)
         ServiceOutcome outcome;
     } cases[] = {
         {"stops", StopService, true, Behaviour(OS_SERVICE_RUNNING), nullptr, 0, stoppedByThisCall},
-        {"accepted but still stop pending", StopService, true, Behaviour(OS_SERVICE_RUNNING, fake::kNever),
-         nullptr, 0, stillStopping},
+        {"accepted but still stop pending", StopService, true, Behaviour(OS_SERVICE_RUNNING, fake::kNever), nullptr, 0,
+         stillStopping},
         {"accepted, then its status cannot be read", StopService, true, Behaviour(OS_SERVICE_RUNNING),
          "OsQueryServiceStatus", 1, stillStopping},
         {"already stopped", StopService, true, Behaviour(OS_SERVICE_STOPPED), nullptr, 0, foundStopped},
         {"not installed", StopService, false, Behaviour(OS_SERVICE_RUNNING), nullptr, 0, notOpened},
         {"stop refused", StopService, true, Refusing(OS_SERVICE_RUNNING), nullptr, 0, untouched},
-        {"manager cannot be opened", StopService, true, Behaviour(OS_SERVICE_RUNNING), "OsOpenSCManager", 0,
-         notOpened},
+        {"manager cannot be opened", StopService, true, Behaviour(OS_SERVICE_RUNNING), "OsOpenSCManager", 0, notOpened},
         {"starts", StartService, true, Behaviour(OS_SERVICE_STOPPED), nullptr, 0, running},
         {"already running", StartService, true, Behaviour(OS_SERVICE_RUNNING), nullptr, 0, running},
-        {"stays start pending", StartService, true, Behaviour(OS_SERVICE_STOPPED, fake::kNever), nullptr, 0,
-         untouched},
+        {"stays start pending", StartService, true, Behaviour(OS_SERVICE_STOPPED, fake::kNever), nullptr, 0, untouched},
         {"not installed, on start", StartService, false, Behaviour(OS_SERVICE_STOPPED), nullptr, 0, notOpened},
     };
     for (const auto& c : cases) {
