@@ -287,9 +287,8 @@ class Deployment : public ::testing::Test
 
     static void RemoveProduct()
     {
-        e2e::Wine("wine reg delete 'HKLM\\SOFTWARE\\Zentrik' /f /reg:32");
-        e2e::Wine("wine reg delete 'HKLM\\SOFTWARE\\Lumeris' /f /reg:32");
-        e2e::Wine(std::string("wine reg delete '") + kInstallerProducts + "' /f /reg:64");
+        e2e::DeleteRegistryKeys({"HKLM\\SOFTWARE\\Zentrik", "HKLM\\SOFTWARE\\Lumeris"}, e2e::View32);
+        e2e::DeleteRegistryKeys({kInstallerProducts}, e2e::View64);
     }
     // A Korvane Server or Agent of the given version (none: no "Version" value), without the patch;
     // role "" leaves the role's key with neither value. Checks that the registry took it. Called
@@ -423,7 +422,7 @@ bool RegStatFinds(const AnsibleTask& task)
 {
     std::string path = Parameter(task, "path");
     if (path.compare(0, 5, "HKLM:") == 0) path = "HKLM" + path.substr(5);
-    return !path.empty() && e2e::Wine("wine reg query '" + path + "' /v " + Parameter(task, "name") + " /reg:64") == 0;
+    return !path.empty() && e2e::Reg("query '" + path + "' /v " + Parameter(task, "name") + " /reg:64") == 0;
 }
 
 // One path of a job on a Korvane Server (the machine type is always "0000" under Wine, so the -1 path

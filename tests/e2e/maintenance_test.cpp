@@ -134,8 +134,8 @@ class Maintenance : public ::testing::Test
         delete msiexec_;
         msiexec_ = nullptr;
         e2e::RemoveFile(RecordFile());
-        e2e::Wine("wine reg delete 'HKLM\\SOFTWARE\\Zentrik' /f /reg:32");
-        e2e::Wine(std::string("wine reg delete '") + kInstallerProductKey + "' /f /reg:64");
+        e2e::Reg("delete 'HKLM\\SOFTWARE\\Zentrik' /f /reg:32");
+        e2e::Reg(std::string("delete '") + kInstallerProductKey + "' /f /reg:64");
     }
     void SetUp() override { e2e::RemoveFile(RecordFile()); }
 
@@ -290,8 +290,8 @@ class MaintenanceMachines : public Maintenance
     }
     void TearDown() override
     {
-        e2e::Wine("wine reg delete 'HKLM\\SOFTWARE\\Zentrik' /f /reg:32");
-        e2e::Wine(std::string("wine reg delete '") + kInstallerProductKey + "' /f /reg:64");
+        e2e::Reg("delete 'HKLM\\SOFTWARE\\Zentrik' /f /reg:32");
+        e2e::Reg(std::string("delete '") + kInstallerProductKey + "' /f /reg:64");
     }
 
     // A qxFix of product A in the product's node, and a Windows Installer patch key of product A

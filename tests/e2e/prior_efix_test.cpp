@@ -46,10 +46,7 @@ const char kEfixSource[] = R"(<?xml version="1.0" encoding="utf-8"?>
 </Wix>
 )";
 
-bool Recorded()
-{
-    return e2e::Wine(std::string("wine reg query '") + kInstallProperties + "' /v LocalPackage /reg:64") == 0;
-}
+bool Recorded() { return e2e::Reg(std::string("query '") + kInstallProperties + "' /v LocalPackage /reg:64") == 0; }
 
 class PriorEfix : public ::testing::Test
 {

@@ -35,9 +35,7 @@ e2e::RunResult Driver(const std::vector<std::string>& words, const std::string& 
 void AddValue(const char* view, const std::string& key, const std::string& name, const std::string& type,
               const std::string& data)
 {
-    EXPECT_EQ(
-        e2e::Wine("wine reg add 'HKLM\\" + key + "' /v " + name + " /t " + type + " /d '" + data + "' /f /reg:" + view),
-        0);
+    EXPECT_EQ(e2e::Reg("add 'HKLM\\" + key + "' /v " + name + " /t " + type + " /d '" + data + "' /f /reg:" + view), 0);
 }
 
 TEST(RegistryOnWine, ValuesAreReadFromThe32BitViewAsText)
@@ -137,7 +135,7 @@ class ServiceOnWine : public ::testing::Test
     static void SetUpTestSuite()
     {
         e2e::Wine("wineserver -k; wineserver -w; wineserver -p");
-        EXPECT_EQ(e2e::Wine("wine sc query eventlog"), 0);
+        EXPECT_EQ(e2e::Sc("query eventlog"), 0);
     }
 };
 

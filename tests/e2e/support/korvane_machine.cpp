@@ -33,9 +33,9 @@ void InstallKorvane(const KorvaneMachine& machine)
 
 void RemoveKorvane()
 {
-    Wine("wine reg delete 'HKLM\\SOFTWARE\\Zentrik' /f /reg:32");
-    Wine("wine reg delete 'HKLM\\SOFTWARE\\Lumeris' /f /reg:32");
-    Wine("wine reg delete 'HKLM\\{5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8}' /f");
+    // The last key lies outside HKLM\SOFTWARE, where both views are one.
+    DeleteRegistryKeys(
+        {"HKLM\\SOFTWARE\\Zentrik", "HKLM\\SOFTWARE\\Lumeris", "HKLM\\{5B2D83A4-71E0-4C9A-9F36-0A4E7C21D5B8}"}, View32);
 }
 
 } // namespace e2e

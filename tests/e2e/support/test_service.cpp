@@ -16,7 +16,7 @@ namespace e2e
 static int ServiceState(const std::string& name)
 {
     std::string out;
-    Wine("wine sc query " + name, &out);
+    Sc("query " + name, &out);
     size_t at = out.find("STATE");
     size_t colon = at == std::string::npos ? at : out.find(':', at);
     return colon == std::string::npos ? 0 : atoi(out.c_str() + colon + 1);
@@ -35,7 +35,7 @@ TestService::TestService(const std::string& name, const std::map<std::string, in
 {
     MakeDirectories(HostPath("C:\\e2e"));
     CopyFile(TestProgram("test_service.exe"), HostPath("C:\\e2e\\test_service.exe"));
-    EXPECT_EQ(Wine("wine sc create " + name_ + " binpath= 'C:\\e2e\\test_service.exe " + name_ + "'"), 0);
+    EXPECT_EQ(Sc("create " + name_ + " binpath= 'C:\\e2e\\test_service.exe " + name_ + "'"), 0);
     for (const auto& setting : settings)
         TRACED(Set(setting.first, setting.second));
 }
@@ -44,27 +44,27 @@ TestService::~TestService()
 {
     TRACED(Set("RefuseStop", 0));
     usleep(300 * 1000); // the service looks at RefuseStop every 100 ms
-    Wine("wine sc stop " + name_);
+    Sc("stop " + name_);
     WaitFor(OS_SERVICE_STOPPED, 15000);
-    EXPECT_EQ(Wine("wine sc delete " + name_), 0);
+    EXPECT_EQ(Sc("delete " + name_), 0);
 }
 
 void TestService::Set(const std::string& setting, int value)
 {
-    EXPECT_EQ(Wine("wine reg add 'HKLM\\SYSTEM\\CurrentControlSet\\Services\\" + name_ + "\\Parameters' /v " + setting +
-                   " /t REG_DWORD /d " + std::to_string(value) + " /f"),
+    EXPECT_EQ(Reg("add 'HKLM\\SYSTEM\\CurrentControlSet\\Services\\" + name_ + "\\Parameters' /v " + setting +
+                  " /t REG_DWORD /d " + std::to_string(value) + " /f"),
               0);
 }
 
 bool TestService::Start()
 {
-    Wine("wine sc start " + name_);
+    Sc("start " + name_);
     return WaitFor(OS_SERVICE_RUNNING, 15000);
 }
 
 bool TestService::Stop()
 {
-    Wine("wine sc stop " + name_);
+    Sc("stop " + name_);
     return WaitFor(OS_SERVICE_STOPPED, 15000);
 }
 
@@ -78,10 +78,10 @@ JobService::JobService(const std::string& name) : name_(name)
 {
     MakeDirectories(HostPath("C:\\e2e"));
     CopyFile(TestProgram("job_service.exe"), HostPath(kJobProgram));
-    EXPECT_EQ(Wine("wine sc create " + name_ + " binpath= '" + kJobProgram + " " + name_ + "'"), 0);
+    EXPECT_EQ(Sc("create " + name_ + " binpath= '" + kJobProgram + " " + name_ + "'"), 0);
 }
 
-JobService::~JobService() { EXPECT_EQ(Wine("wine sc delete " + name_), 0); }
+JobService::~JobService() { EXPECT_EQ(Sc("delete " + name_), 0); }
 
 // A string value of registry text (REGEDIT4), and a DWORD value.
 static std::string RegString(const std::string& text)
@@ -106,7 +106,7 @@ std::string JobService::RunJob(const std::string& commandLine, const std::string
     TRACED(ImportRegistry("[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\" + name_ +
                           "\\Parameters]\n\"CommandLine\"=" + RegString(commandLine) + "\n\"Directory\"=" +
                           RegString(directory) + "\n\"TimeoutMs\"=" + RegDword(timeLimitMs) + "\n"));
-    EXPECT_EQ(Wine("wine sc start " + name_), 0);
+    EXPECT_EQ(Sc("start " + name_), 0);
     for (int waited = 0; waited < timeLimitMs + 20000 && !FileExists(result); waited += 200)
         usleep(200 * 1000);
     EXPECT_TRUE(WaitForState(name_, OS_SERVICE_STOPPED, 10000)) << "the job service did not stop";

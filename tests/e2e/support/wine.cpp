@@ -212,12 +212,33 @@ int Wine(const std::string& shellCommand, std::string* output)
     return code;
 }
 
+int Reg(const std::string& arguments, std::string* output)
+{
+    return Wine("wine 'C:\\windows\\syswow64\\reg.exe' " + arguments, output);
+}
+
+int Sc(const std::string& arguments, std::string* output)
+{
+    return Wine("wine 'C:\\windows\\syswow64\\sc.exe' " + arguments, output);
+}
+
+static int Import(const std::string& regedit4Text, View view)
+{
+    WriteFile(g_prefix + "/drive_c/.import.reg", "REGEDIT4\n\n" + regedit4Text + "\n");
+    return Reg(std::string("import 'C:\\.import.reg' ") + (view == View64 ? "/reg:64" : "/reg:32"));
+}
+
 void ImportRegistry(const std::string& regedit4Text, View view)
 {
-    std::string file = g_prefix + "/drive_c/.import.reg";
-    WriteFile(file, "REGEDIT4\n\n" + regedit4Text + "\n");
-    std::string command = std::string("wine reg import 'C:\\.import.reg' ") + (view == View64 ? "/reg:64" : "/reg:32");
-    ASSERT_EQ(Wine(command), 0) << regedit4Text;
+    ASSERT_EQ(Import(regedit4Text, view), 0) << regedit4Text;
+}
+
+void DeleteRegistryKeys(const std::vector<std::string>& keys, View view)
+{
+    std::string text;
+    for (const std::string& key : keys)
+        text += "[-HKEY_LOCAL_MACHINE" + key.substr(key.find('\\')) + "]\n\n";
+    EXPECT_EQ(Import(text, view), 0) << text;
 }
 
 std::string ReadFile(const std::string& path)

@@ -51,17 +51,28 @@ RunResult Run(const std::string& program, const std::vector<std::string>& words,
               const std::string& currentDirectory = "", const std::map<std::string, std::string>& environment = {},
               int timeoutSeconds = 120);
 
-// Runs a command in the prefix's environment (wine reg ..., wine sc ...); returns its exit code and
-// its standard output.
+// Runs a shell command in the prefix's environment ("wine msiexec.exe /i ..."); returns its exit code
+// and its standard output.
 int Wine(const std::string& shellCommand, std::string* output = nullptr);
 
+// Wine's own reg and sc, the 32-bit ones that "wine reg" and "wine sc" start, with the rest of a
+// shell command line: Reg("delete 'HKLM\\SOFTWARE\\Zentrik' /f /reg:32"). Returns the exit code, and
+// standard output in output. Each is started by its path in the prefix: "wine reg" would start
+// start.exe first, to look for reg.exe, which doubles the cost of every call.
+int Reg(const std::string& arguments, std::string* output = nullptr);
+int Sc(const std::string& arguments, std::string* output = nullptr);
+
 // Imports registry text (REGEDIT4, without its first line) into one registry view with
-// "wine reg import /reg:32|64". View32 is what the 32-bit programs see under HKLM\SOFTWARE (the
+// "reg import /reg:32|64". View32 is what the 32-bit programs see under HKLM\SOFTWARE (the
 // 64-bit view's HKLM\SOFTWARE\Wow6432Node); View64 is where the Windows Installer keeps its records.
 // Keys outside HKLM\SOFTWARE are the same in both views. Checks that the import worked: call it
 // through TRACED.
 enum View { View32, View64 };
 void ImportRegistry(const std::string& regedit4Text, View view = View32);
+
+// Deletes keys below HKLM, named as reg names them ("HKLM\\SOFTWARE\\Zentrik"), each with all it
+// holds, from one view in a single import; a key that is not there is no error.
+void DeleteRegistryKeys(const std::vector<std::string>& keys, View view);
 
 // Files on the Linux side.
 std::string ReadFile(const std::string& path); // "" when missing
