@@ -127,15 +127,20 @@ class WinePrefix : public ::testing::Environment
 {
   public:
     // The shards of one ctest run each copy the prefix that ctest made for them beforehand with
-    // make-prefix.sh (E2E_PREFIX_TEMPLATE names it): a copy takes a second or two, a wineboot ten of
-    // processor time. Run on its own, the test program makes its prefix itself.
+    // make-prefix.sh (E2E_PREFIX_TEMPLATE names it): a copy takes a fraction of a second, a wineboot
+    // ten of processor time. Wine's DLLs, 1.2 GB of the prefix's 1.3, are hard links to the
+    // template's, as no test writes them; every other file is a copy of its own. Run on its own, the
+    // test program makes its prefix itself.
     void SetUp() override
     {
         g_prefix = std::string(BUILD_DIR) + "/wineprefix" + ShardSuffix();
         const char* templatePrefix = getenv("E2E_PREFIX_TEMPLATE");
         if (templatePrefix && *templatePrefix) {
             Shell("rm -rf " + Quote(g_prefix));
-            ASSERT_EQ(Shell("cp -a " + Quote(templatePrefix) + " " + Quote(g_prefix)), 0)
+            ASSERT_EQ(Shell("cp -a --link " + Quote(templatePrefix) + " " + Quote(g_prefix) + " && cd " +
+                            Quote(templatePrefix) + " && find . -type f ! -name '*.dll' -exec cp -a --parents " +
+                            "--remove-destination -t " + Quote(g_prefix) + " {} +"),
+                      0)
                 << "no prefix to copy at " << templatePrefix;
         } else {
             ASSERT_EQ(
