@@ -36,12 +36,12 @@ check-release:
 	@test -n "$(CA)" || { echo "check-release: give the CA file: make check-release CA=<file>" >&2; exit 2; }
 	@scripts/check-release.sh $(RELEASE) $(CA)
 
+# ctest builds the programs itself (e2e_programs), so that the end-to-end tests' Wine prefix is made
+# meanwhile.
 test:
 	@scripts/install-deps.sh test
-	cmake --preset win32 >/dev/null
-	cmake --build --preset win32
 	cmake --preset host >/dev/null
-	@echo "ctest builds the test programs before it runs them, the native ones beside the end-to-end run"
+	@echo "ctest builds the programs and the test programs before it runs them, the native ones beside the end-to-end run"
 	ctest --preset host
 
 # The demo builds the programs itself, with the build's output in build/demo-build.log.
