@@ -10,7 +10,8 @@
 #                the programs in a scratch tree that must give the same bytes
 # make demo      the README's deployment commands at work under Wine on a demonstration machine
 # make deps      installs what the targets need (apt-get, as root)
-# Each target installs what it is missing first, and says what it installs.
+# Each target installs what it is missing first, and says what it installs: one line for each step,
+# the package manager's own output in build/deps.log, whose end it shows when a step fails.
 
 .PHONY: all build release check-release test demo deps clean
 
