@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# The release of the programs in dist/, signed with a throwaway certificate authority: what
+# The release of this tree's programs, signed with a throwaway certificate authority: what
 # scripts/sign-release.sh makes of them and what scripts/check-release.sh finds in the result.
 #     release_test.sh <scratch directory> [<rebuild directory>]
-# Prints one line per case and exits with 1 when any failed. The scratch directory is kept when a
-# case failed, for a look at the releases and the logs there. With a rebuild directory, the source tree
-# that the cases rebuilt (a second build of this tree in another directory, its programs in its dist/)
-# is left there for the reproducibility check, which then needs no build of its own.
+# The programs are a build of their own, unsigned whatever dist/ holds (a signed make release leaves
+# its programs there signed): the build of this tree that the release check makes the first time it
+# runs. Prints one line per case and exits with 1 when any failed. The scratch directory is kept when
+# a case failed, for a look at the releases and the logs there. With a rebuild directory, that build's
+# source tree (a second build of this tree in another directory, its programs in its dist/) is left
+# there for the reproducibility check, which then needs no build of its own.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd -P)
 . "$root/scripts/pe.sh"
@@ -46,11 +48,13 @@ openssl pkcs12 -export -inkey "$pki/signer.key" -in "$pki/signer.pem" -certfile 
     -passout "file:$pki/password" -out "$pki/signer.p12" || exit 1
 pem=(SIGN_CERT="$pki/chain.pem" SIGN_KEY="$pki/signer.key")
 
-# release <name> [<variable>=<value>...]: the programs of dist/ signed into $work/<name> as the
+# The unsigned programs, once the first check has built them.
+built=$work/rebuild/src/dist
+# release <name> [<variable>=<value>...]: the unsigned programs signed into $work/<name> as the
 # variables say; the signing's output in $work/<name>.log.
 release() {
     mkdir -p "$work/$1"
-    cp "$root/dist/tarsenel.exe" "$root/dist/velbrin.exe" "$work/$1/"
+    cp "$built/tarsenel.exe" "$built/velbrin.exe" "$work/$1/"
     env "${@:2}" "$root/scripts/sign-release.sh" "$work/$1" >"$work/$1.log" 2>&1
 }
 # flip <file>: changes one byte in the code.
@@ -58,7 +62,7 @@ flip() { printf '\x5a' | dd of="$1" bs=1 seek=4096 conv=notrunc status=none; }
 
 # The release check runs from a repository whose one commit holds this tree as it is (the state that
 # dist/ was built from, committed or not), at the time the build took for its time stamp. Every check
-# below compares with the same rebuild of that commit, made once in $work/rebuild.
+# below compares with the same rebuild of that commit, made once in $work/rebuild by the first.
 repo=$work/repo
 mkdir -p "$repo"
 tar -C "$root" --exclude=./build --exclude=./dist --exclude=./.git -cf - . | tar -C "$repo" -xf -
@@ -87,10 +91,19 @@ outcome() {
 }
 signed() { pe_is_signed "$work/$1/tarsenel.exe" && pe_is_signed "$work/$1/velbrin.exe"; }
 
+# ---- Nothing to check ----
+mkdir -p "$work/empty"
+check empty "$pki/ca.pem"
+expect "the check of a release without its programs and sums fails on each" outcome empty fails "^FAILED  " 4 "^ok " 0
+if [ ! -f "$built/tarsenel.exe" ] || [ ! -f "$built/velbrin.exe" ]; then
+    echo "release_test: the check built no programs to sign (see $work/rebuild/build.log)"
+    exit 1
+fi
+
 # ---- Without a certificate ----
 release unsigned
 expect "without a certificate the programs stay as built, and one line says they are not signed" \
-    eval 'same "$root/dist" "$work/unsigned" $programs && lines "$work/unsigned.log" "not signed" 1'
+    eval 'same "$built" "$work/unsigned" $programs && lines "$work/unsigned.log" "not signed" 1'
 expect "SHA256SUMS lists the programs as shipped" eval '(cd "$work/unsigned" && sha256sum --quiet -c SHA256SUMS)'
 check unsigned "$pki/ca.pem"
 expect "the check of an unsigned release fails on its signatures alone" \
@@ -122,9 +135,9 @@ hardened() { # ASLR and DEP (DllCharacteristics 0x40 and 0x100), with the reloca
 }
 expect "the signed programs keep ASLR and DEP" hardened
 refused() { # <variable>=<value>...: signing with these is refused and leaves the programs alone
-    mkdir -p "$work/refused" && cp "$root/dist/tarsenel.exe" "$root/dist/velbrin.exe" "$work/refused/"
+    mkdir -p "$work/refused" && cp "$built/tarsenel.exe" "$built/velbrin.exe" "$work/refused/"
     ! env "$@" "$root/scripts/sign-release.sh" "$work/refused" >"$work/refused.log" 2>&1 &&
-        same "$root/dist" "$work/refused" $programs
+        same "$built" "$work/refused" $programs
 }
 expect "a PKCS#12 file without its password file is refused" refused SIGN_PKCS12="$pki/signer.p12"
 expect "a certificate given in both forms is refused" refused SIGN_PKCS12="$pki/signer.p12" \
@@ -132,7 +145,7 @@ expect "a certificate given in both forms is refused" refused SIGN_PKCS12="$pki/
 mkdir -p "$work/again" && cp "$work/pem/"*.exe "$work/again/"
 "$root/scripts/sign-release.sh" "$work/again" >"$work/again.log" 2>&1
 expect "a signed release made again without a certificate is the build again" \
-    same "$root/dist" "$work/again" $programs
+    same "$built" "$work/again" $programs
 
 # ---- The release check ----
 check pem "$pki/ca.pem"
@@ -148,7 +161,7 @@ check pem "$pki/other-ca.pem"
 expect "the check fails against another CA, on both signatures alone" \
     outcome pem fails "^FAILED  .*does not verify against" 2 "^ok " 4
 
-mkdir -p "$work/other" && cp "$root/dist/tarsenel.exe" "$root/dist/velbrin.exe" "$work/other/" &&
+mkdir -p "$work/other" && cp "$built/tarsenel.exe" "$built/velbrin.exe" "$work/other/" &&
     flip "$work/other/tarsenel.exe" && env "${pem[@]}" "$root/scripts/sign-release.sh" "$work/other" >/dev/null 2>&1
 check other "$pki/ca.pem"
 expect "the check fails on a well-signed program that is not the commit's build" \
