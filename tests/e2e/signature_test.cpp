@@ -15,28 +15,41 @@
 namespace
 {
 
+const char kUnsigned[] = "C:\\unsigned";
 const char kSigned[] = "C:\\signed";
 
 class SignedPrograms : public ::testing::Test
 {
   protected:
+    // The programs of dist/ made a release twice: without a certificate, which gives the unsigned build
+    // back whatever dist/ holds (a signed make release leaves its programs there signed), and then
+    // signed.
     static void SetUpTestSuite()
     {
-        e2e::MakeDirectories(e2e::HostPath(kSigned));
-        for (const char* program : {"tarsenel.exe", "velbrin.exe"})
-            e2e::CopyFile(e2e::DistProgram(program), Signed(program));
+        for (const char* directory : {kUnsigned, kSigned}) {
+            e2e::MakeDirectories(e2e::HostPath(directory));
+            for (const char* program : {"tarsenel.exe", "velbrin.exe"})
+                e2e::CopyFile(e2e::DistProgram(program), InDirectory(directory, program));
+        }
         const std::string pki = e2e::Prefix() + "/.pki";
-        const std::string command = std::string("'") + SOURCE_DIR + "/tests/release/make-test-ca.sh' '" + pki +
-                                    "' && SIGN_CERT='" + pki + "/chain.pem' SIGN_KEY='" + pki + "/signer.key' '" +
-                                    SOURCE_DIR + "/scripts/sign-release.sh' '" + e2e::HostPath(kSigned) + "' 2>&1";
+        const std::string signRelease = std::string("'") + SOURCE_DIR + "/scripts/sign-release.sh' ";
+        // No certificate comes from the caller's environment: the first release has none, the second the
+        // test's own.
+        const std::string command =
+            "unset SIGN_PKCS12 SIGN_PASSWORD_FILE SIGN_CERT SIGN_KEY SIGN_TIMESTAMP_URL SIGN_TSA_CERTS SIGN_TSA_KEY "
+            "SIGN_TSA_TIME; " +
+            signRelease + "'" + e2e::HostPath(kUnsigned) + "' && '" + SOURCE_DIR + "/tests/release/make-test-ca.sh' '" +
+            pki + "' && SIGN_CERT='" + pki + "/chain.pem' SIGN_KEY='" + pki + "/signer.key' " + signRelease + "'" +
+            e2e::HostPath(kSigned) + "' 2>&1";
         std::string output;
         int status = e2e::Wine(command, &output);
         ASSERT_EQ(status, 0) << output;
     }
-    static std::string Signed(const std::string& program)
+    static std::string InDirectory(const char* directory, const std::string& program)
     {
-        return e2e::HostPath(std::string(kSigned) + "\\" + program);
+        return e2e::HostPath(std::string(directory) + "\\" + program);
     }
+    static std::string Signed(const std::string& program) { return InDirectory(kSigned, program); }
 };
 
 TEST_F(SignedPrograms, WinVerifyTrustAcceptsTheSignedProgramsAndNamesWhatIsWrongWithOthers)
@@ -46,7 +59,7 @@ TEST_F(SignedPrograms, WinVerifyTrustAcceptsTheSignedProgramsAndNamesWhatIsWrong
     ASSERT_GT(flipped.size(), 4096u);
     flipped[4096] = static_cast<char>(flipped[4096] ^ 0x5a);
     e2e::WriteFile(Signed("flipped.exe"), flipped);
-    e2e::CopyFile(e2e::DistProgram("tarsenel.exe"), Signed("unsigned.exe"));
+    e2e::CopyFile(InDirectory(kUnsigned, "tarsenel.exe"), Signed("unsigned.exe"));
 
     const struct {
         const char* file;
