@@ -15,16 +15,22 @@ void Output::SetLogPath(const char* path)
     if (!CopyText(logPath_, sizeof logPath_, path)) logPath_[0] = 0;
 }
 
+// The one place a box is shown, and only where a person can see it. OK is its only button: however it
+// closes, the run goes on.
+static void ShowBox(const Dialog& dialog)
+{
+    if (OsCanShowDialog()) (void)OsMessageBox(nullptr, dialog.text, dialog.caption, OS_MB_OK | dialog.icon);
+}
+
 // The log itself failed, so a box is the only place left.
 void Output::ShowOpenFailure() const
 {
-    if (!OsCanShowDialog()) return;
     char message[kMessageSize];
     (void)FormatText(message, sizeof message, // the names are short: it always fits
                      "The %s application has encountered a problem opening the log file %s. Please contact your "
                      "local Administrator or Zentrik technical support for further assistance with this error.",
                      programName_, logFileName_);
-    (void)OsMessageBox(nullptr, message, "Application Execution Error", OS_MB_OK | OS_MB_ICONERROR); // OK only
+    ShowBox(Dialog{message, "Application Execution Error", OS_MB_ICONERROR});
 }
 
 // With its CR LF. The longest message, the help text (about 1070 bytes with CR LF), fits; longer is cut.
@@ -96,29 +102,31 @@ void Output::Write(std::initializer_list<Channel> channels, const char* text)
     }
 }
 
-void Output::Format(std::initializer_list<Channel> channels, const char* format, ...)
+void Output::FormatV(std::initializer_list<Channel> channels, const char* format, va_list arguments)
 {
     char message[kMessageSize];
+    (void)FormatTextV(message, sizeof message, format, arguments); // cut to fit: still worth telling
+    Write(channels, message);
+}
+
+void Output::Format(std::initializer_list<Channel> channels, const char* format, ...)
+{
     va_list arguments;
     va_start(arguments, format);
-    (void)FormatTextV(message, sizeof message, format, arguments); // cut to fit: still worth telling
+    FormatV(channels, format, arguments);
     va_end(arguments);
-    Write(channels, message);
 }
 
 void Output::LogFormat(const char* format, ...)
 {
-    char message[kMessageSize];
     va_list arguments;
     va_start(arguments, format);
-    (void)FormatTextV(message, sizeof message, format, arguments); // cut to fit: still worth telling
+    FormatV({Channel::kLog}, format, arguments);
     va_end(arguments);
-    Log(message);
 }
 
 void Output::LogAndShow(const char* logText, const Dialog& dialog)
 {
     Log(logText);
-    // OK only: however the box closes, the run goes on.
-    if (OsCanShowDialog()) (void)OsMessageBox(nullptr, dialog.text, dialog.caption, OS_MB_OK | dialog.icon);
+    ShowBox(dialog);
 }

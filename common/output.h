@@ -49,6 +49,8 @@ class Output
     [[nodiscard]] bool LinesLost() const { return linesLost_; }
 
   private:
+    void FormatV(std::initializer_list<Channel> channels, const char* format, va_list arguments)
+        TEXT_PRINTF_FORMAT(3, 0);
     void AppendLogLine(const char* text);
     void ShowOpenFailure() const;
     void Print(const char* text, bool endLine) const;
