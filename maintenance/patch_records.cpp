@@ -55,21 +55,20 @@ typedef long (*RegistryEnumeration)(OsKey key, OsDword index, char* name, OsDwor
     return result == OS_ERROR_SUCCESS ? kNameRead : kNoMoreNames;
 }
 
-// A visitor's answer after each name.
-// clang-format 14 misreads an attribute on an enum.
-// clang-format off
-enum [[nodiscard]] WalkStep { kWalkOn, kWalkStop };
-// clang-format on
-
-// Hands each name in enumeration order to visit(read, name); with kNameTooLong, name holds nothing to
-// use. Ends when the names run out, at any other failure, or on kWalkStop.
-template <typename Visit> static void WalkNames(RegistryEnumeration enumerate, OsKey key, Visit visit)
-{
+// A walk over a key's subkeys (OsRegEnumKeyEx) or values (OsRegEnumValue), one name at a time.
+struct NameWalk {
+    RegistryEnumeration enumerate;
+    OsKey key;
+    OsDword index;
     char name[kNameSize];
-    for (OsDword index = 0;; ++index) {
-        NameRead read = ReadName(enumerate, key, index, name);
-        if (read == kNoMoreNames || visit(read, name) == kWalkStop) return;
-    }
+};
+
+// The next name, in enumeration order, into walk->name; with kNameTooLong it holds nothing to use.
+// False when the names run out, or at any other failure.
+[[nodiscard]] static bool NextName(NameWalk* walk, NameRead* read)
+{
+    *read = ReadName(walk->enumerate, walk->key, walk->index++, walk->name);
+    return *read != kNoMoreNames;
 }
 
 // clang-format 14 misreads an attribute on an enum.
@@ -127,15 +126,17 @@ static void StorePatchValue(Output& output, PatchRecord* record, const char* val
 [[nodiscard]] static bool ReadPatchValues(Output& output, OsKey key, PatchRecord* record)
 {
     bool whole = true;
-    WalkNames(OsRegEnumValue, key, [&](NameRead name, const char* valueName) {
-        if (name == kNameTooLong) return kWalkOn; // a name that long is none of the three we read
+    NameWalk walk = {OsRegEnumValue, key, 0, ""};
+    const char* valueName = walk.name;
+    for (NameRead name; NextName(&walk, &name);) {
+        if (name == kNameTooLong) continue; // a name that long is none of the three we read
         ValueRead read;
         char* data = ReadValueText(key, valueName, &read);
         if (read == kValueSizeUnknown) {
             output.Format({Channel::kDebugLog}, "GetPatchInfo failed to open %s registry value for %s key", valueName,
                           record->name);
             whole = false;
-            return kWalkOn;
+            continue;
         }
         if (read == kValueNotRead) {
             output.Format({Channel::kDebugLog}, "GetPatchInfo failed to retrieve %s registry value for %s key",
@@ -144,8 +145,7 @@ static void StorePatchValue(Output& output, PatchRecord* record, const char* val
         }
         if (data != nullptr) StorePatchValue(output, record, valueName, data);
         free(data);
-        return kWalkOn;
-    });
+    }
     return whole;
 }
 
@@ -189,22 +189,24 @@ enum [[nodiscard]] KeyRead { kKeyRead, kKeyNotOpened, kKeyValueFailed, kKeyNoRec
     if (!OpenKeyForReading(output, root, nodePath, true, kProductAccess, kProductKeyNotOpened, &node))
         return kPatchListNotRead;
     bool whole = true;
-    WalkNames(OsRegEnumKeyEx, node.Get(), [&](NameRead name, const char* keyName) {
+    NameWalk walk = {OsRegEnumKeyEx, node.Get(), 0, ""};
+    const char* keyName = walk.name;
+    for (NameRead name; NextName(&walk, &name);) {
         if (name == kNameTooLong) {
             output.Format({Channel::kDebugLog},
                           "A qxFix key whose name is longer than %d characters is left out of the list", kNameSize - 1);
-            return kWalkOn;
+            continue;
         }
         if (strlen(keyName) >= sizeof PatchRecord::name) {
             output.Format({Channel::kDebugLog},
                           "qxFix key %s is left out of the list: its name is longer than %d characters", keyName,
                           static_cast<int>(sizeof PatchRecord::name) - 1);
-            return kWalkOn;
+            continue;
         }
         KeyRead read = ReadPatchKey(output, root, nodePath, keyName, list);
         if (read != kKeyRead) whole = false;
-        return read == kKeyNoRecord ? kWalkStop : kWalkOn; // the list is incomplete whatever follows
-    });
+        if (read == kKeyNoRecord) break; // the list is incomplete whatever follows
+    }
     return whole ? list->count : kPatchListNotRead;
 }
 
@@ -275,13 +277,15 @@ static void ReadProductPatches(Output& output, OsKey root, const char* treePath,
     ScopedRegistryKey patches;
     if (!OpenKeyForReading(output, root, caPatchKeyName, whole, kInstallerAccess, kInstallerKeyNotOpened, &patches))
         return;
-    WalkNames(OsRegEnumKeyEx, patches.Get(), [&](NameRead name, const char* patchKeyName) {
+    NameWalk walk = {OsRegEnumKeyEx, patches.Get(), 0, ""};
+    const char* patchKeyName = walk.name;
+    for (NameRead name; NextName(&walk, &name);) {
         if (name == kNameTooLong) {
             output.Format({Channel::kDebugLog},
                           "GetMsiPatchInfo passes over a patch key of %s whose name is longer than %d characters: "
                           "it is not a patch code",
                           caPatchKeyName, kNameSize - 1);
-            return kWalkOn;
+            continue;
         }
         // Only a packed GUID unpacks to a patch code (others give "{" or "{ZZZZZZZZ-...}"): a record
         // keeps a well-formed key's code, or none.
@@ -289,11 +293,10 @@ static void ReadProductPatches(Output& output, OsKey root, const char* treePath,
             output.Format({Channel::kDebugLog},
                           "GetMsiPatchInfo passes over the patch key %s\\%s: its name is not a packed patch code",
                           caPatchKeyName, patchKeyName);
-            return kWalkOn;
+            continue;
         }
         ReadInstallerPatch(output, root, caPatchKeyName, patchKeyName, productCode, list, count);
-        return kWalkOn;
-    });
+    }
 }
 
 // No earlier record has its product code, in any case.
@@ -311,18 +314,19 @@ static void GetMsiPatchInfo(Output& output, OsKey root, const char* treePath, Pa
 {
     ScopedRegistryKey tree;
     if (!OpenKeyForReading(output, root, treePath, true, kInstallerAccess, kInstallerKeyNotOpened, &tree)) return;
-    WalkNames(OsRegEnumKeyEx, tree.Get(), [&](NameRead name, const char* account) {
+    NameWalk walk = {OsRegEnumKeyEx, tree.Get(), 0, ""};
+    const char* account = walk.name;
+    for (NameRead name; NextName(&walk, &name);) {
         if (name == kNameTooLong) {
             output.Format({Channel::kDebugLog},
                           "GetMsiPatchInfo passes over an account key whose name is longer than %d characters",
                           kNameSize - 1);
-            return kWalkOn;
+            continue;
         }
         for (int i = 0; i < count; ++i)
             if (IsFirstOfItsProduct(list, i))
                 ReadProductPatches(output, root, treePath, account, list[i].baseProductCode, list, count);
-        return kWalkOn;
-    });
+    }
 }
 
 // From each record's product and patch codes; emptied when it does not fit.
